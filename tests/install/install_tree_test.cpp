@@ -1,5 +1,7 @@
 // The tree `cmake --install` makes, tested as a user meets it: installed into one prefix, then
-// moved, and run from folders unrelated to both the source and the prefix.
+// moved, and run from folders unrelated to both the source and the prefix. With
+// VIEWER_INSTALLED_PREFIX set (e.g. /usr, once the .deb is installed), that tree is tested
+// instead.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -116,6 +118,11 @@ protected:
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         char pattern[] = "/tmp/install_tree_XXXXXX";
         root = mkdtemp(pattern);
+        if (const char *installedPrefix = std::getenv("VIEWER_INSTALLED_PREFIX")) {
+            prefix = installedPrefix;
+            installResult.status = 0;
+            return;
+        }
         const std::string installed = root + "/first prefix";
         prefix = root + "/moved prefix";
         installResult = runCommand("cmake --install " + shellQuoted(VIEWER_BUILD_DIR) +
@@ -135,6 +142,7 @@ protected:
     }
 
     std::string launcher() const { return prefix + "/bin/terrain-view"; }
+    std::string dataFolder() const { return prefix + "/share/terrain-viewer"; }
     std::string launch(const std::string &arguments) const {
         return "cd " + shellQuoted(work.path) + " && " + shellQuoted(launcher()) + " " + arguments;
     }
@@ -299,19 +307,19 @@ TEST_F(InstallTreeTest, LauncherRefusalsStartNoViewerAndLeaveNoScene) {
 }
 
 TEST_F(InstallTreeTest, DefaultSceneFliesFromAnyFolder) {
-    const auto installedBefore = snapshot(prefix);
+    const auto installedBefore = snapshot(dataFolder());
     const auto [lines, status] = flyOnce(launcher(), work.path, {});
     EXPECT_EQ(status, 0);
     expectSceneFound(lines);
     EXPECT_TRUE(cacheEntries(cacheHome).empty());
-    EXPECT_EQ(snapshot(prefix), installedBefore);
+    EXPECT_EQ(snapshot(dataFolder()), installedBefore);
 }
 
 TEST_F(InstallTreeTest, FileIsImportedOnceThenFlownFromTheCache) {
     const std::string mapFolder = work.path + "/my maps";
     writeRawHeights(mapFolder + "/valley one.r16", 64);
     const auto mapsBefore = snapshot(mapFolder);
-    const auto installedBefore = snapshot(prefix);
+    const auto installedBefore = snapshot(dataFolder());
     const std::vector<std::string> options{"--raw-size", "64x64"};
 
     std::vector<std::string> arguments{"valley one.r16"};
@@ -326,7 +334,7 @@ TEST_F(InstallTreeTest, FileIsImportedOnceThenFlownFromTheCache) {
     EXPECT_EQ(readFile(scene + "/Shaders/Basic.vs"),
               readFile(prefix + "/share/terrain-viewer/Resources/Shaders/Basic.vs"));
     EXPECT_EQ(snapshot(mapFolder), mapsBefore);
-    EXPECT_EQ(snapshot(prefix), installedBefore);
+    EXPECT_EQ(snapshot(dataFolder()), installedBefore);
 
     // The same bytes under another name, from another folder, by absolute path: no new import.
     const auto cachedBefore = snapshot(cacheHome + "/terrain-viewer");
