@@ -143,8 +143,11 @@ protected:
 
     std::string launcher() const { return prefix + "/bin/terrain-view"; }
     std::string dataFolder() const { return prefix + "/share/terrain-viewer"; }
+    // The launcher from the test's folder, without a display: a viewer it starts by mistake
+    // fails at once with freeglut's error line instead of waiting for an answer.
     std::string launch(const std::string &arguments) const {
-        return "cd " + shellQuoted(work.path) + " && " + shellQuoted(launcher()) + " " + arguments;
+        return "cd " + shellQuoted(work.path) + " && DISPLAY= timeout 60 " +
+               shellQuoted(launcher()) + " " + arguments;
     }
 
     static std::string root;
@@ -265,7 +268,7 @@ TEST_F(InstallTreeTest, CommandsAnswerHelpAndVersion) {
     };
     const Case cases[] = {
         {"terrain-view --help", "Usage: terrain-view"},
-        {"terrain-view --version", "terrain-view TerrainViewer " VIEWER_VERSION "\n"},
+        {"terrain-view --version", "terrain-view (TerrainViewer) " VIEWER_VERSION "\n"},
         {"terrain-import --help", "--import FILE"},
     };
     for (const Case &c : cases) {
@@ -277,7 +280,6 @@ TEST_F(InstallTreeTest, CommandsAnswerHelpAndVersion) {
     }
 }
 
-// Without a display, a viewer started by mistake would add freeglut's error line.
 TEST_F(InstallTreeTest, LauncherRefusalsStartNoViewerAndLeaveNoScene) {
     writeFile(work.path + "/not a map.tif", std::string("no raster here\n"));
     struct Case {
@@ -293,7 +295,7 @@ TEST_F(InstallTreeTest, LauncherRefusalsStartNoViewerAndLeaveNoScene) {
     const auto before = snapshot(work.path);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
-        const CommandResult result = runCommand("DISPLAY= " + launch(c.arguments));
+        const CommandResult result = runCommand(launch(c.arguments));
         if (c.expectedStatus == 0) {
             EXPECT_NE(result.status, 0);
         } else {
@@ -348,9 +350,7 @@ TEST_F(InstallTreeTest, FileIsImportedOnceThenFlownFromTheCache) {
 
     // Other options make another scene; without a display the viewer's own failure status
     // (freeglut's 1) comes through.
-    EXPECT_EQ(
-        runCommand("DISPLAY= " + launch(shellQuoted(copy) + " --raw-size 64x64 --seed 3")).status,
-        1);
+    EXPECT_EQ(runCommand(launch(shellQuoted(copy) + " --raw-size 64x64 --seed 3")).status, 1);
     EXPECT_EQ(cacheEntries(cacheHome).size(), 2u);
 }
 
