@@ -2,9 +2,6 @@
 // moved, and run from folders unrelated to both the source and the prefix. With
 // VIEWER_INSTALLED_PREFIX set (e.g. /usr, once the .deb is installed), that tree is tested
 // instead.
-#include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shell_command.h"
 #include "temp_directory.h"
 #include "viewer_process.h"
 #include "x11_session.h"
@@ -25,38 +23,6 @@ namespace {
 
 constexpr std::chrono::milliseconds windowTimeout{20000};
 constexpr Seconds poseTimeout{20.0};
-
-struct CommandResult {
-    int status = -1;
-    std::string output; // standard output and error together
-};
-
-std::string shellQuoted(const std::string &text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-CommandResult runCommand(const std::string &command) {
-    CommandResult result;
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    std::array<char, 4096> buffer{};
-    while (const std::size_t count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
-        result.output.append(buffer.data(), count);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-int lineCount(const std::string &text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // Every path below the folder with its size and modification time, to see that nothing wrote.
 std::set<std::string> snapshot(const std::string &folder) {
@@ -125,8 +91,8 @@ protected:
         }
         const std::string installed = root + "/first prefix";
         prefix = root + "/moved prefix";
-        installResult = runCommand("cmake --install " + shellQuoted(VIEWER_BUILD_DIR) +
-                                   " --prefix " + shellQuoted(installed));
+        installResult = runShellCommand("cmake --install " + shellQuoted(VIEWER_BUILD_DIR) +
+                                        " --prefix " + shellQuoted(installed));
         if (installResult.status == 0) {
             fs::rename(installed, prefix);
         }
@@ -253,7 +219,7 @@ TEST_F(InstallTreeTest, IconsHaveTheSizesOfTheirThemeFolders) {
 
 TEST_F(InstallTreeTest, DesktopEntryIsValidAndStartsTheLauncher) {
     const std::string entry = prefix + "/share/applications/terrain-viewer.desktop";
-    const CommandResult validation = runCommand("desktop-file-validate " + shellQuoted(entry));
+    const CommandResult validation = runShellCommand("desktop-file-validate " + shellQuoted(entry));
     EXPECT_EQ(validation.status, 0);
     EXPECT_EQ(validation.output, "");
     const std::string text = readFile(entry);
@@ -273,8 +239,8 @@ TEST_F(InstallTreeTest, CommandsAnswerHelpAndVersion) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
-        const CommandResult result = runCommand("cd " + shellQuoted(work.path) + " && " +
-                                                shellQuoted(prefix) + "/bin/" + c.command);
+        const CommandResult result = runShellCommand("cd " + shellQuoted(work.path) + " && " +
+                                                     shellQuoted(prefix) + "/bin/" + c.command);
         EXPECT_EQ(result.status, 0);
         EXPECT_NE(result.output.find(c.expected), std::string::npos) << result.output;
     }
@@ -295,7 +261,7 @@ TEST_F(InstallTreeTest, LauncherRefusalsStartNoViewerAndLeaveNoScene) {
     const auto before = snapshot(work.path);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
-        const CommandResult result = runCommand(launch(c.arguments));
+        const CommandResult result = runShellCommand(launch(c.arguments));
         if (c.expectedStatus == 0) {
             EXPECT_NE(result.status, 0);
         } else {
@@ -350,7 +316,7 @@ TEST_F(InstallTreeTest, FileIsImportedOnceThenFlownFromTheCache) {
 
     // Other options make another scene; without a display the viewer's own failure status
     // (freeglut's 1) comes through.
-    EXPECT_EQ(runCommand(launch(shellQuoted(copy) + " --raw-size 64x64 --seed 3")).status, 1);
+    EXPECT_EQ(runShellCommand(launch(shellQuoted(copy) + " --raw-size 64x64 --seed 3")).status, 1);
     EXPECT_EQ(cacheEntries(cacheHome).size(), 2u);
 }
 
