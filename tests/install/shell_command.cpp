@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 
 std::string shellQuoted(const std::string &text) {
@@ -14,6 +15,9 @@ std::string shellQuoted(const std::string &text) {
 }
 
 CommandResult runShellCommand(const std::string &commandLine) {
+    // A sanitized test run preloads its runtime; the system's shells and tools are not built for
+    // it, and its leak check would change their exit status.
+    unsetenv("LD_PRELOAD");
     CommandResult result;
     FILE *pipe = popen((commandLine + " 2>&1").c_str(), "r");
     if (pipe == nullptr) {

@@ -1,5 +1,6 @@
 // Runs a shell command line for tests of the project's commands and scripts, as a user would
-// type it: standard output and error together, and the exit status.
+// type it: standard output and error together, and the exit status. Commands run without the
+// sanitizer runtime that a sanitized test run preloads.
 #pragma once
 
 #include <string>
