@@ -12,7 +12,10 @@ packages=(cmake ninja-build g++ pkg-config
     freeglut3-dev libglew-dev libglm-dev libsoil-dev libpng-dev libstb-dev
     libx11-dev libxtst-dev libxfixes-dev libxxf86vm-dev libxi-dev libxrandr-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth libgl1-mesa-dri)
+    xvfb xauth libgl1-mesa-dri x11-utils
+    dpkg-dev desktop-file-utils help2man xdotool)
+# What running needs; the tests and benchmarks are built by the test commands.
+run_targets=(terrain)
 
 install_missing_packages() {
     local missing=()
@@ -28,9 +31,20 @@ install_missing_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-configure_and_build() {
+configure() {
     cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
+}
+
+configure_and_build() {
+    configure "$@"
     cmake --build "$build"
+}
+
+# freeglut's own error names no remedy; a real connection also catches a stale DISPLAY.
+require_display() {
+    xdpyinfo >/dev/null 2>&1 && return
+    echo "The viewer needs a desktop session (an X11 display or Xwayland); none answers at DISPLAY='${DISPLAY:-}'." >&2
+    exit 1
 }
 
 # GL tests share one server; -noreset keeps it up between test processes. The end-to-end tests
@@ -44,7 +58,9 @@ run_tests() {
 case "${1:-}" in
 run)
     install_missing_packages
-    configure_and_build
+    require_display
+    configure
+    cmake --build "$build" --target "${run_targets[@]}"
     cd "$root"
     exec "$build/terrain"
     ;;
