@@ -78,7 +78,7 @@ protected:
         ASSERT_GE(child, 0) << "fork failed";
         if (child == 0) {
             // exit, not _exit: the leak check of a sanitized build runs on the way out.
-            std::exit(exitCodeOf(platform::askYesNo(question, caption)));
+            std::exit(exitCodeOf(platform::askYesNo(question, caption, platform::noWindow)));
         }
         window = x11test::waitForWindowByTitle(display, caption, boundedWait);
         ASSERT_NE(window, None) << "no window titled \"" << caption << "\" within 10 s";
