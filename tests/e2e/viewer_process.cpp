@@ -121,6 +121,32 @@ std::string XvfbServer::state() const {
     return access(socket.c_str(), F_OK) == 0 ? "running" : "running without a socket";
 }
 
+WindowManagerProcess::WindowManagerProcess(WindowManager kind, const std::string &display) {
+    if (kind == WindowManager::none) {
+        return;
+    }
+    pid = fork();
+    if (pid == 0) {
+        dieWithTheTest();
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("LD_PRELOAD");
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+}
+
+WindowManagerProcess::~WindowManagerProcess() {
+    endProcess(pid);
+}
+
+bool WindowManagerProcess::running() {
+    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
 ViewerProcess::ViewerProcess(const std::string &executable, const std::string &workingDirectory,
                              const std::string &display,
                              const std::vector<std::string> &arguments) {

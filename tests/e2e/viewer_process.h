@@ -29,6 +29,23 @@ private:
     std::string logPath;
 };
 
+enum class WindowManager { none, openbox };
+
+// A window manager on the test's X server, as on a user's desktop. Ready once it has taken the
+// screen; ended with the test.
+class WindowManagerProcess {
+public:
+    WindowManagerProcess(WindowManager kind, const std::string &display);
+    ~WindowManagerProcess();
+    WindowManagerProcess(const WindowManagerProcess &) = delete;
+    WindowManagerProcess &operator=(const WindowManagerProcess &) = delete;
+
+    bool running();
+
+private:
+    pid_t pid = -1;
+};
+
 class ViewerProcess {
 public:
     ViewerProcess(const std::string &executable, const std::string &workingDirectory,
