@@ -137,16 +137,20 @@ void describeAsDialog(const QuestionBox &box, NativeWindow owner) {
     }
 }
 
-// Tells window managers what the box is: its title, a fixed size at the centre, a dialog that
-// wants keyboard input, and that it can be asked to close.
-void describeToWindowManager(QuestionBox &box, const std::string &caption, int x, int y) {
+// Scripts find the box by its title, so it is set last: a box found is fully described.
+void setTitle(const QuestionBox &box, const std::string &caption) {
     Display *display = box.display;
     XStoreName(display, box.window, caption.c_str());
     XChangeProperty(display, box.window, XInternAtom(display, "_NET_WM_NAME", False),
                     XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(caption.data()),
                     static_cast<int>(caption.size()));
+}
 
+// Tells window managers what the box is: a fixed size at the centre, a window that wants
+// keyboard input, and that it can be asked to close.
+void describeToWindowManager(QuestionBox &box, int x, int y) {
+    Display *display = box.display;
     XSizeHints size{};
     size.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
     size.x = x;
@@ -173,8 +177,9 @@ void createWindow(QuestionBox &box, const std::string &caption, NativeWindow own
         XCreateSimpleWindow(display, RootWindow(display, screen), x, y,
                             static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 0,
                             BlackPixel(display, screen), WhitePixel(display, screen));
-    describeToWindowManager(box, caption, x, y);
+    describeToWindowManager(box, x, y);
     describeAsDialog(box, owner);
+    setTitle(box, caption);
     // Structure events tell when another client destroys the box.
     XSelectInput(display, box.window,
                  ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
