@@ -12,7 +12,7 @@ packages=(cmake ninja-build g++ pkg-config
     freeglut3-dev libglew-dev libglm-dev libsoil-dev libpng-dev libstb-dev
     libx11-dev libxtst-dev libxfixes-dev libxxf86vm-dev libxi-dev libxrandr-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth libgl1-mesa-dri)
+    xvfb xauth libgl1-mesa-dri openbox)
 
 install_missing_packages() {
     local missing=()
