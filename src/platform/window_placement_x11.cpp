@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,61 +21,61 @@ NativeWindow currentGlWindow() {
 
 namespace {
 
+// How far a window manager's frame reaches left of and above the client area, in pixels.
 struct FrameExtents {
-    long left = 0; // pixels
-    long right = 0;
+    long left = 0;
     long top = 0;
-    long bottom = 0;
 };
 
-bool hasProperty(Display *display, Window window, const char *name, Atom type, long length,
-                 long *values) {
+// The 32-bit items of a window property, which Xlib hands over as longs; empty when it is unset.
+std::vector<long> propertyItems(Display *display, Window window, const char *name, Atom type) {
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char *data = nullptr;
     const int status =
-        XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False,
-                           type, &actualType, &format, &count, &remaining, &data);
-    const bool found = status == Success && data != nullptr && format == 32 &&
-                       count == static_cast<unsigned long>(length);
-    if (found) {
-        // Xlib hands 32-bit items over as longs.
-        const long *items = reinterpret_cast<const long *>(data);
-        std::copy(items, items + length, values);
+        XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, type,
+                           &actualType, &format, &count, &remaining, &data);
+    std::vector<long> items;
+    if (status == Success && data != nullptr && format == 32) {
+        const long *first = reinterpret_cast<const long *>(data);
+        items.assign(first, first + count);
     }
     if (data != nullptr) {
         XFree(data);
     }
-    return found;
+    return items;
 }
 
-bool windowManagerRunning(Display *display) {
-    long checkWindow = 0;
-    return hasProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW,
-                       1, &checkWindow);
+// Window managers that do not say how thick their frames are (weston's, for one) are left alone.
+bool windowManagerTellsFrameExtents(Display *display) {
+    const std::vector<long> supported =
+        propertyItems(display, DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM);
+    const long extents = static_cast<long>(XInternAtom(display, "_NET_FRAME_EXTENTS", False));
+    return std::find(supported.begin(), supported.end(), extents) != supported.end();
 }
 
 // A window manager frames a window a moment after it is mapped and then tells the frame's size.
 std::optional<FrameExtents> waitForFrameExtents(Display *display, Window window) {
     constexpr auto timeout = std::chrono::seconds(2);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    long values[4] = {};
-    while (!hasProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4, values)) {
+    std::vector<long> extents;
+    while ((extents = propertyItems(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL)).size() !=
+           4) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return FrameExtents{values[0], values[1], values[2], values[3]};
+    return FrameExtents{extents[0], extents[2]}; // the property lists left, right, top, bottom
 }
 
 } // namespace
 
 void placeClientArea(NativeWindow window, int x, int y) {
     Display *display = glXGetCurrentDisplay();
-    if (display == nullptr || window == noWindow || !windowManagerRunning(display)) {
+    if (display == nullptr || window == noWindow || !windowManagerTellsFrameExtents(display)) {
         return;
     }
     const std::optional<FrameExtents> frame = waitForFrameExtents(display, window);
