@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "x11_window_finder.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -145,6 +147,14 @@ WindowManagerProcess::~WindowManagerProcess() {
 
 bool WindowManagerProcess::running() {
     return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+bool WindowManagerProcess::waitUntilReady(Display *display, Seconds timeout) {
+    return x11test::waitUntil(
+        [&] {
+            return !x11test::atomsOf(display, DefaultRootWindow(display), "_NET_SUPPORTED").empty();
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
 }
 
 ViewerProcess::ViewerProcess(const std::string &executable, const std::string &workingDirectory,

@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 using Seconds = std::chrono::duration<double>;
 
 class XvfbServer {
@@ -41,6 +43,8 @@ public:
     WindowManagerProcess &operator=(const WindowManagerProcess &) = delete;
 
     bool running();
+    // True once the window manager has taken the screen of the display, within the timeout.
+    bool waitUntilReady(Display *display, Seconds timeout);
 
 private:
     pid_t pid = -1;

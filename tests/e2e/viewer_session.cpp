@@ -17,14 +17,6 @@ ViewerSession::ViewerSession(WindowManager windowManager) : windowManager(window
     copyShippedResources();
 }
 
-namespace {
-
-bool windowManagerReady(Display *display) {
-    return !x11test::atomsOf(display, DefaultRootWindow(display), "_NET_SUPPORTED").empty();
-}
-
-} // namespace
-
 std::string ViewerSession::start() {
     if (server.display.empty()) {
         return "Xvfb did not start";
@@ -35,7 +27,7 @@ std::string ViewerSession::start() {
     }
     if (windowManager != WindowManager::none) {
         manager = std::make_unique<WindowManagerProcess>(windowManager, server.display);
-        if (!x11test::waitUntil([&] { return windowManagerReady(x->display); }, windowTimeout)) {
+        if (!manager->waitUntilReady(x->display, windowTimeout)) {
             return nameOf(windowManager) +
                    (manager->running() ? " did not take the screen" : " did not start");
         }
