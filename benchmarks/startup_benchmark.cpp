@@ -1,7 +1,8 @@
 // Start-up of the real `terrain` with the shipped Resources, from exec to its first presented
 // frame, the full-screen question answered No through XTest as soon as it has the focus;
 // against SOIL alone loading the seven shipped PNGs; and the viewer's peak resident memory.
-// Starts an Xvfb of its own, so it needs no display. Usage: startup_benchmark [runs]
+// Starts an Xvfb of its own, so it needs no display; with "openbox" it runs under that window
+// manager. Usage: startup_benchmark [runs] [openbox]
 #include "platform/gl.h"
 
 #include <SOIL/SOIL.h>
@@ -204,14 +205,21 @@ double median(std::vector<double> values) {
 
 int main(int argc, char **argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-    if (runs < 1) {
-        std::fprintf(stderr, "usage: startup_benchmark [runs >= 1]\n");
+    const bool openbox = argc > 2 && std::string(argv[2]) == "openbox";
+    if (runs < 1 || (argc > 2 && !openbox)) {
+        std::fprintf(stderr, "usage: startup_benchmark [runs >= 1] [openbox]\n");
         return 2;
     }
     XvfbServer server;
     XSession x(server.display);
     if (server.display.empty() || x.display == nullptr) {
         std::fprintf(stderr, "startup_benchmark: Xvfb did not start\n");
+        return 1;
+    }
+    WindowManagerProcess manager(openbox ? WindowManager::openbox : WindowManager::none,
+                                 server.display);
+    if (openbox && !manager.waitUntilReady(x.display, Seconds(20))) {
+        std::fprintf(stderr, "startup_benchmark: openbox did not take the screen\n");
         return 1;
     }
     XSetErrorHandler(ignoreXError);

@@ -14,13 +14,17 @@ int main(int argc, char **argv) {
     glutInitWindowSize(windowWidth, windowHeight);
     const int screenHeight = glutGet(GLUT_SCREEN_HEIGHT);
     const int screenWidth = glutGet(GLUT_SCREEN_WIDTH);
-    glutInitWindowPosition(centredOrigin(screenWidth, windowWidth),
-                           centredOrigin(screenHeight, windowHeight));
+    const int x = centredOrigin(screenWidth, windowWidth);
+    const int y = centredOrigin(screenHeight, windowHeight);
+    glutInitWindowPosition(x, y);
     glutCreateWindow("Terrain");
+    const platform::NativeWindow window = platform::currentGlWindow();
+    platform::placeClientArea(window, x, y);
     glewInit();
     // Only an explicit No keeps the window; a box that could not be shown means full screen.
-    if (platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?") !=
-        platform::Answer::no) {
+    if (platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
+                           window) != platform::Answer::no) {
+        platform::prepareFullScreen(window);
         glutFullScreen();
     }
     initScene();

@@ -1,5 +1,6 @@
-// The seam between the viewer and the operating system: a modal yes/no question, a wildcard
-// directory listing and a monotonic counter. Everything above this header is portable.
+// The seam between the viewer and the operating system: the placement of the viewer's window, a
+// modal yes/no question, a wildcard directory listing and a monotonic counter. Everything above
+// this header is portable.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,29 @@
 
 namespace platform {
 
+// A top-level window of the window system (an X window id); noWindow stands for none.
+using NativeWindow = unsigned long;
+constexpr NativeWindow noWindow = 0;
+
+// The window that the GL context current on this thread draws to, or noWindow.
+NativeWindow currentGlWindow();
+
+// Puts the window's client area, not a window manager's frame around it, at (x, y) on the screen.
+void placeClientArea(NativeWindow window, int x, int y);
+
+// Call right before glutFullScreen: makes the full-screen window start at the screen's (0, 0)
+// also where no window manager takes full-screen requests.
+void prepareFullScreen(NativeWindow window);
+
 enum class Answer { yes, no, failed };
 
 // Shows a modal question box with the buttons Yes and No on the default X display and waits for
-// the user. Gives failed when there is no display or the box cannot be shown; closing the box
-// without choosing counts as failed too, since only an explicit No is a No. The box takes the
+// the user. The box is a modal dialog of owner, so a window manager keeps it above that window;
+// with noWindow it belongs to no window. Gives failed when there is no display or the box cannot
+// be shown; closing the box without choosing, another client destroying it or the box's display
+// connection breaking count as failed too, since only an explicit No is a No. The box takes the
 // keyboard focus itself and is found by scripts through its title, the caption.
-Answer askYesNo(const std::string &text, const std::string &caption);
+Answer askYesNo(const std::string &text, const std::string &caption, NativeWindow owner);
 
 // Names of the entries of a directory that match a wildcard, e.g. "Resources/Textures/*.png".
 // The part after the last '/' is the pattern. "." and ".." are listed when they match; a

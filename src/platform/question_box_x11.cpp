@@ -3,6 +3,7 @@
 // '\n', the buttons Yes and No, no icon. Not reentrant: call it from one thread at a time.
 #include <algorithm>
 #include <optional>
+#include <poll.h>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -19,9 +20,12 @@ namespace {
 
 // An X error on the box's own connection makes the box fail instead of ending the process, as
 // Xlib's default handler would; errors of any other connection go to the handler found before.
+// A broken connection (the server closed it, e.g. xkill) fails the box the same way: Xlib's
+// default handlers would print and exit.
 Display *guardedDisplay = nullptr;
 bool guardedDisplayFailed = false;
 XErrorHandler previousErrorHandler = nullptr;
+XIOErrorHandler previousIOErrorHandler = nullptr;
 
 int onXError(Display *display, XErrorEvent *error) {
     if (display == guardedDisplay) {
@@ -31,13 +35,28 @@ int onXError(Display *display, XErrorEvent *error) {
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
+int onXIOError(Display *display) {
+    if (display == guardedDisplay) {
+        return 0;
+    }
+    return previousIOErrorHandler != nullptr ? previousIOErrorHandler(display) : 0;
+}
+
+// Returning from here leaves the connection dead but the process running.
+void onConnectionLost(Display *, void *) {
+    guardedDisplayFailed = true;
+}
+
 struct XErrorGuard {
     explicit XErrorGuard(Display *display) {
         guardedDisplay = display;
         guardedDisplayFailed = false;
         previousErrorHandler = XSetErrorHandler(onXError);
+        previousIOErrorHandler = XSetIOErrorHandler(onXIOError);
+        XSetIOErrorExitHandler(display, onConnectionLost, nullptr);
     }
     ~XErrorGuard() {
+        XSetIOErrorHandler(previousIOErrorHandler);
         XSetErrorHandler(previousErrorHandler);
         guardedDisplay = nullptr;
     }
@@ -105,16 +124,33 @@ void setAtomProperty(Display *display, Window window, const char *property, cons
                     PropModeReplace, reinterpret_cast<unsigned char *>(&atom), 1);
 }
 
-// Tells window managers what the box is: its title, a fixed size at the centre, a dialog that
-// wants keyboard input and belongs above the other windows, and that it can be asked to close.
-void describeToWindowManager(QuestionBox &box, const std::string &caption, int x, int y) {
+// A modal dialog of its owner: a window manager keeps it above the owner and gives it the
+// keyboard when the owner is clicked. Without an owner, transient for the root means "for the
+// whole application".
+void describeAsDialog(const QuestionBox &box, NativeWindow owner) {
+    Display *display = box.display;
+    XSetTransientForHint(display, box.window,
+                         owner != noWindow ? owner : DefaultRootWindow(display));
+    setAtomProperty(display, box.window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
+    if (owner != noWindow) {
+        setAtomProperty(display, box.window, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+    }
+}
+
+// Scripts find the box by its title, so it is set last: a box found is fully described.
+void setTitle(const QuestionBox &box, const std::string &caption) {
     Display *display = box.display;
     XStoreName(display, box.window, caption.c_str());
     XChangeProperty(display, box.window, XInternAtom(display, "_NET_WM_NAME", False),
                     XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(caption.data()),
                     static_cast<int>(caption.size()));
+}
 
+// Tells window managers what the box is: a fixed size at the centre, a window that wants
+// keyboard input, and that it can be asked to close.
+void describeToWindowManager(QuestionBox &box, int x, int y) {
+    Display *display = box.display;
     XSizeHints size{};
     size.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
     size.x = x;
@@ -128,15 +164,11 @@ void describeToWindowManager(QuestionBox &box, const std::string &caption, int x
     hints.input = True;
     hints.initial_state = NormalState;
     XSetWMHints(display, box.window, &hints);
-
-    // There is no owner window; transient for the root means "for the whole application".
-    XSetTransientForHint(display, box.window, DefaultRootWindow(display));
-    setAtomProperty(display, box.window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG");
     box.deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, box.window, &box.deleteWindow, 1);
 }
 
-void createWindow(QuestionBox &box, const std::string &caption) {
+void createWindow(QuestionBox &box, const std::string &caption, NativeWindow owner) {
     Display *display = box.display;
     const int screen = DefaultScreen(display);
     const int x = (DisplayWidth(display, screen) - box.width) / 2;
@@ -145,9 +177,13 @@ void createWindow(QuestionBox &box, const std::string &caption) {
         XCreateSimpleWindow(display, RootWindow(display, screen), x, y,
                             static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), 0,
                             BlackPixel(display, screen), WhitePixel(display, screen));
-    describeToWindowManager(box, caption, x, y);
+    describeToWindowManager(box, x, y);
+    describeAsDialog(box, owner);
+    setTitle(box, caption);
+    // Structure events tell when another client destroys the box.
     XSelectInput(display, box.window,
-                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask);
+                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                     StructureNotifyMask);
     box.gc = XCreateGC(display, box.window, 0, nullptr);
     XSetForeground(display, box.gc, BlackPixel(display, screen));
     XSetFont(display, box.gc, box.font->fid);
@@ -249,13 +285,27 @@ std::optional<Answer> onMouseButton(QuestionBox &box, const XButtonEvent &event)
     return clicked ? std::optional<Answer>(answerOf(*under)) : std::nullopt;
 }
 
+// Waits for the next event without blocking inside Xlib, which has no way out of a read on a
+// connection that breaks. False once the connection has failed.
+bool nextEvent(Display *display, XEvent &event) {
+    pollfd readable{ConnectionNumber(display), POLLIN, 0};
+    // XPending reads what has arrived and notices a closed connection.
+    while (!guardedDisplayFailed && XPending(display) == 0) {
+        poll(&readable, 1, -1);
+    }
+    if (guardedDisplayFailed) {
+        return false;
+    }
+    XNextEvent(display, &event);
+    return true;
+}
+
 // Waits for the answer. The box takes the keyboard focus once it is first drawn, as a desktop
 // without a window manager would give it none.
 Answer waitForAnswer(QuestionBox &box) {
     const Atom protocols = XInternAtom(box.display, "WM_PROTOCOLS", False);
     XEvent event;
-    while (!guardedDisplayFailed) {
-        XNextEvent(box.display, &event);
+    while (nextEvent(box.display, event)) {
         std::optional<Answer> answer;
         switch (event.type) {
         case Expose:
@@ -277,6 +327,8 @@ Answer waitForAnswer(QuestionBox &box) {
         case MappingNotify:
             XRefreshKeyboardMapping(&event.xmapping);
             break;
+        case DestroyNotify:
+            return Answer::failed; // destroyed by another client
         case ClientMessage:
             if (event.xclient.message_type == protocols &&
                 static_cast<Atom>(event.xclient.data.l[0]) == box.deleteWindow) {
@@ -293,7 +345,8 @@ Answer waitForAnswer(QuestionBox &box) {
     return Answer::failed;
 }
 
-Answer showBox(Display *display, const std::string &text, const std::string &caption) {
+Answer showBox(Display *display, const std::string &text, const std::string &caption,
+               NativeWindow owner) {
     QuestionBox box;
     box.display = display;
     box.font = loadFont(display);
@@ -302,7 +355,7 @@ Answer showBox(Display *display, const std::string &text, const std::string &cap
     }
     box.lines = splitLines(text);
     sizeBox(box);
-    createWindow(box, caption);
+    createWindow(box, caption, owner);
     XSync(display, False);
     const Answer answer = guardedDisplayFailed ? Answer::failed : waitForAnswer(box);
     XFreeGC(display, box.gc);
@@ -313,13 +366,13 @@ Answer showBox(Display *display, const std::string &text, const std::string &cap
 
 } // namespace
 
-Answer askYesNo(const std::string &text, const std::string &caption) {
+Answer askYesNo(const std::string &text, const std::string &caption, NativeWindow owner) {
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return Answer::failed;
     }
     XErrorGuard guard(display);
-    const Answer answer = showBox(display, text, caption);
+    const Answer answer = showBox(display, text, caption, owner);
     // Closing waits until the server has destroyed the window, so a caller that asks again, or
     // a script that looks for the box, never finds a stale one.
     XCloseDisplay(display);

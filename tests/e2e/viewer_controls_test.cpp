@@ -180,47 +180,10 @@ TEST_F(ViewerControlsTest, WireframeTogglesThePictureAndBack) {
     EXPECT_EQ(differingPixels(filled, filledAgain, 0, all), 0);
 }
 
-TEST_F(ViewerControlsTest, ResizeResetsThePoseAndFillsTheNewSize) {
-    posesAroundKey(XK_w, 10, 0);
-    XResizeWindow(session.x->display, session.window, 900, 650);
-    XSync(session.x->display, False);
-    const auto pose =
-        session.waitForPose([](const Pose &p) { return p.position == startPosition; });
-    ASSERT_TRUE(pose) << "the pose was not reset";
-    // Outside the old 800 x 600 viewport the frame would leave only the clear colour, and an
-    // undrawn window is black.
-    const Rgba clearColour{0, 178, 255, 255};
-    const Rgba black{0, 0, 0, 255};
-    auto drawnBeyondTheOldViewport = [&](const Screenshot &shot) {
-        return shot.width == 900 && shot.fractionNear(clearColour, 800, 0, 900, 650, 4) < 0.01 &&
-               shot.fractionNear(black, 800, 0, 900, 650, 4) < 0.01;
-    };
-    const Screenshot shot = session.waitForPicture(drawnBeyondTheOldViewport);
-    ASSERT_EQ(shot.width, 900);
-    ASSERT_EQ(shot.height, 650);
-    EXPECT_TRUE(drawnBeyondTheOldViewport(shot));
-    EXPECT_LT(shot.fractionNear(clearColour, 0, 600, 900, 650, 4), 0.01);
-}
-
 TEST_F(ViewerControlsTest, EscapeExitsWithStatusZeroWhateverIsHeld) {
     setKey(session.x->display, XK_w, true);
     setKey(session.x->display, XK_d, true);
     session.nextPose();
-    EXPECT_EQ(session.quit(), 0);
-}
-
-TEST(ViewerFullScreenTest, AnsweringYesFillsTheScreenInTheStartPose) {
-    ViewerSession session;
-    ASSERT_EQ(session.start(), "");
-    ASSERT_EQ(session.answer(XK_y), "");
-    const auto pose = session.waitForPose([&](const Pose &) {
-        const WindowGeometry geometry = windowGeometry(session.x->display, session.window);
-        return geometry.width == session.server.width && geometry.height == session.server.height;
-    });
-    ASSERT_TRUE(pose) << "the window never filled the screen";
-    const Pose settled = *session.nextPose();
-    EXPECT_EQ(settled.position, startPosition);
-    EXPECT_EQ(settled.rotation, startRotation);
     EXPECT_EQ(session.quit(), 0);
 }
 

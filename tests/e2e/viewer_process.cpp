@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "x11_window_finder.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -119,6 +121,40 @@ std::string XvfbServer::state() const {
     }
     const std::string socket = "/tmp/.X11-unix/X" + display.substr(display.empty() ? 0 : 1);
     return access(socket.c_str(), F_OK) == 0 ? "running" : "running without a socket";
+}
+
+WindowManagerProcess::WindowManagerProcess(WindowManager kind, const std::string &display) {
+    if (kind == WindowManager::none) {
+        return;
+    }
+    pid = fork();
+    if (pid == 0) {
+        dieWithTheTest();
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("LD_PRELOAD");
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+}
+
+WindowManagerProcess::~WindowManagerProcess() {
+    endProcess(pid);
+}
+
+bool WindowManagerProcess::running() {
+    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
+bool WindowManagerProcess::waitUntilReady(Display *display, Seconds timeout) {
+    return x11test::waitUntil(
+        [&] {
+            return !x11test::atomsOf(display, DefaultRootWindow(display), "_NET_SUPPORTED").empty();
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
 }
 
 ViewerProcess::ViewerProcess(const std::string &executable, const std::string &workingDirectory,

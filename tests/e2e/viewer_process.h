@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 using Seconds = std::chrono::duration<double>;
 
 class XvfbServer {
@@ -27,6 +29,25 @@ public:
 private:
     pid_t pid = -1;
     std::string logPath;
+};
+
+enum class WindowManager { none, openbox };
+
+// A window manager on the test's X server, as on a user's desktop. Ready once it has taken the
+// screen; ended with the test.
+class WindowManagerProcess {
+public:
+    WindowManagerProcess(WindowManager kind, const std::string &display);
+    ~WindowManagerProcess();
+    WindowManagerProcess(const WindowManagerProcess &) = delete;
+    WindowManagerProcess &operator=(const WindowManagerProcess &) = delete;
+
+    bool running();
+    // True once the window manager has taken the screen of the display, within the timeout.
+    bool waitUntilReady(Display *display, Seconds timeout);
+
+private:
+    pid_t pid = -1;
 };
 
 class ViewerProcess {

@@ -13,7 +13,7 @@ constexpr std::chrono::milliseconds windowTimeout{20000};
 
 } // namespace
 
-ViewerSession::ViewerSession() {
+ViewerSession::ViewerSession(WindowManager windowManager) : windowManager(windowManager) {
     copyShippedResources();
 }
 
@@ -25,9 +25,21 @@ std::string ViewerSession::start() {
     if (x->display == nullptr) {
         return "cannot connect to Xvfb on " + server.display + ", " + server.state();
     }
+    if (windowManager != WindowManager::none) {
+        manager = std::make_unique<WindowManagerProcess>(windowManager, server.display);
+        if (!manager->waitUntilReady(x->display, windowTimeout)) {
+            return nameOf(windowManager) +
+                   (manager->running() ? " did not take the screen" : " did not start");
+        }
+    }
     viewer = std::make_unique<ViewerProcess>(viewerExecutable(), folder.path, server.display);
     dialog = x11test::waitForWindowByTitle(x->display, "Start FullScreen?", windowTimeout);
-    return dialog == None ? "the full-screen question did not appear" : "";
+    if (dialog != None) {
+        return "";
+    }
+    const std::optional<int> status = viewer->waitForExit(Seconds(0));
+    return "the full-screen question did not appear" +
+           (status ? ", the viewer exited with status " + std::to_string(*status) : "");
 }
 
 std::string ViewerSession::answer(KeySym key) {
@@ -109,6 +121,10 @@ int ViewerSession::quit() {
     setKey(x->display, XK_Escape, true);
     setKey(x->display, XK_Escape, false);
     return viewer->waitForExit(Seconds(10)).value_or(-1);
+}
+
+std::string nameOf(WindowManager windowManager) {
+    return windowManager == WindowManager::none ? "NoWindowManager" : "Openbox";
 }
 
 void copyShippedResources() {

@@ -1,6 +1,6 @@
-// One running viewer for an end-to-end test: its own X server, a temporary folder holding a copy
-// of the shipped Resources (which the test may spoil first), and the full-screen question
-// answered. Gives up within bounded waits and ends everything it started.
+// One running viewer for an end-to-end test: its own X server, with a window manager or without,
+// a temporary folder holding a copy of the shipped Resources (which the test may spoil first), and
+// the full-screen question answered. Gives up within bounded waits and ends everything it started.
 #pragma once
 
 #include <functional>
@@ -28,10 +28,11 @@ std::optional<Pose> parsePose(const std::string &positionLine, const std::string
 
 class ViewerSession {
 public:
-    ViewerSession();
+    explicit ViewerSession(WindowManager windowManager = WindowManager::none);
 
     // Each step gives what went wrong, or an empty text once it has worked.
-    // Starts the viewer in the folder and waits for the question box.
+    // Starts the window manager, if any, then the viewer in the folder and waits for the question
+    // box.
     std::string start();
     // Answers the question box with the key and waits for the viewer's window and first pose.
     std::string answer(KeySym key);
@@ -54,11 +55,16 @@ public:
 
     TempDirectory folder;
     XvfbServer server;
+    WindowManager windowManager;
     std::unique_ptr<XSession> x;
+    std::unique_ptr<WindowManagerProcess> manager;
     std::unique_ptr<ViewerProcess> viewer;
     Window dialog = None;
     Window window = None;
 };
+
+// "NoWindowManager" or "Openbox", for test names.
+std::string nameOf(WindowManager windowManager);
 
 // The shipped Resources folder copied into the working directory.
 void copyShippedResources();

@@ -68,7 +68,7 @@ protected:
 
     // Shows the box in a child process and waits until it appears and holds the keyboard
     // focus. The caption is unique, so boxes of other tests on the same display are not found.
-    void showBox() {
+    void showBox(platform::NativeWindow owner = platform::noWindow) {
         caption = std::string("Start FullScreen? ") +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + " " +
                   std::to_string(getpid());
@@ -78,7 +78,7 @@ protected:
         ASSERT_GE(child, 0) << "fork failed";
         if (child == 0) {
             // exit, not _exit: the leak check of a sanitized build runs on the way out.
-            std::exit(exitCodeOf(platform::askYesNo(question, caption)));
+            std::exit(exitCodeOf(platform::askYesNo(question, caption, owner)));
         }
         window = x11test::waitForWindowByTitle(display, caption, boundedWait);
         ASSERT_NE(window, None) << "no window titled \"" << caption << "\" within 10 s";
@@ -168,23 +168,59 @@ TEST_F(QuestionBoxTest, AppearsCentredAsAFocusedDialogTitledByTheCaption) {
 
     Window transientFor = None;
     EXPECT_NE(XGetTransientForHint(display, window, &transientFor), 0);
-    EXPECT_EQ(transientFor, root);
-
-    Atom type = None, actualType = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char *data = nullptr;
-    XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0, 1,
-                       False, XA_ATOM, &actualType, &format, &count, &remaining, &data);
-    if (data != nullptr) {
-        type = count == 1 ? *reinterpret_cast<Atom *>(data) : None;
-        XFree(data);
-    }
-    EXPECT_EQ(type, XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+    EXPECT_EQ(transientFor, root) << "without an owner the box is for the whole application";
+    EXPECT_EQ(x11test::atomsOf(display, window, "_NET_WM_WINDOW_TYPE"),
+              std::vector<Atom>{XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False)});
+    EXPECT_TRUE(x11test::atomsOf(display, window, "_NET_WM_STATE").empty());
 
     x11test::pressKey(display, XK_n);
     EXPECT_EQ(waitForOutcome(), "no");
 }
+
+// A window manager keeps a modal dialog above the window it is transient for.
+TEST_F(QuestionBoxTest, IsAModalDialogOfItsOwner) {
+    const Window owner =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 80, 60, 0, 0, 0);
+    XSync(display, False);
+    ASSERT_NO_FATAL_FAILURE(showBox(owner));
+
+    Window transientFor = None;
+    EXPECT_NE(XGetTransientForHint(display, window, &transientFor), 0);
+    EXPECT_EQ(transientFor, owner);
+    EXPECT_EQ(x11test::atomsOf(display, window, "_NET_WM_WINDOW_TYPE"),
+              std::vector<Atom>{XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False)});
+    EXPECT_EQ(x11test::atomsOf(display, window, "_NET_WM_STATE"),
+              std::vector<Atom>{XInternAtom(display, "_NET_WM_STATE_MODAL", False)});
+
+    x11test::pressKey(display, XK_y);
+    EXPECT_EQ(waitForOutcome(), "yes");
+    XDestroyWindow(display, owner);
+}
+
+struct GoneCase {
+    const char *name;
+    void (*remove)(Display *display, Window box);
+};
+
+class QuestionBoxGoneTest : public QuestionBoxTest,
+                            public ::testing::WithParamInterface<GoneCase> {};
+
+// As xdotool or xkill would do it from another client: the box ends without an answer, never
+// hanging and never taking the process with it.
+TEST_P(QuestionBoxGoneTest, CountsAsClosedWithoutAnAnswer) {
+    ASSERT_NO_FATAL_FAILURE(showBox());
+    GetParam().remove(display, window);
+    XSync(display, False);
+    EXPECT_EQ(waitForOutcome(), "failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByAnotherClient, QuestionBoxGoneTest,
+    ::testing::Values(GoneCase{"WindowDestroyed",
+                               [](Display *display, Window box) { XDestroyWindow(display, box); }},
+                      GoneCase{"ConnectionKilled",
+                               [](Display *display, Window box) { XKillClient(display, box); }}),
+    [](const ::testing::TestParamInfo<GoneCase> &info) { return info.param.name; });
 
 TEST_F(QuestionBoxTest, TabMovesTheDrawnFocusToTheOtherButtonAndBack) {
     ASSERT_NO_FATAL_FAILURE(showBox());

@@ -42,7 +42,8 @@ class QuestionBoxWithoutDisplayTest : public ::testing::TestWithParam<NoDisplayC
 
 TEST_P(QuestionBoxWithoutDisplayTest, Fails) {
     DisplayVariable display(GetParam().display);
-    EXPECT_EQ(platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?"),
+    EXPECT_EQ(platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
+                                 platform::noWindow),
               platform::Answer::failed);
 }
 

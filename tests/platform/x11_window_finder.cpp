@@ -90,6 +90,26 @@ std::string windowTitle(Display *display, Window window) {
     return title.empty() ? wmName(display, window) : title;
 }
 
+std::vector<Atom> atomsOf(Display *display, Window window, const char *property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &remaining, &data);
+    std::vector<Atom> atoms;
+    if (status == Success && data != nullptr && format == 32) {
+        const Atom *items = reinterpret_cast<const Atom *>(data);
+        atoms.assign(items, items + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return atoms;
+}
+
 Window findWindowByTitle(Display *display, const std::string &title) {
     IgnoredXErrors ignored(display);
     return searchBelow(display, DefaultRootWindow(display), title);

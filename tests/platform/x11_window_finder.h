@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <X11/Xlib.h>
 
@@ -21,6 +22,9 @@ Display *openDisplay(std::chrono::milliseconds timeout);
 std::string netWmName(Display *display, Window window);
 std::string wmName(Display *display, Window window);
 std::string windowTitle(Display *display, Window window);
+
+// The atoms of a property of type ATOM, such as _NET_WM_STATE; empty when it is not set.
+std::vector<Atom> atomsOf(Display *display, Window window, const char *property);
 
 // The first window anywhere below the root whose title is exactly title, or None. Windows that
 // vanish during the search are passed over. A reparenting window manager's frames are searched
