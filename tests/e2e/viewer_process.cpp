@@ -149,12 +149,51 @@ bool WindowManagerProcess::running() {
     return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
 }
 
+namespace {
+
+// True once the window manager has framed a window of ours. Owning the screen is not enough: a
+// window mapped while openbox is still starting may never be framed, and freeglut waits for ever
+// for its window to be mapped. A map request lost that way is sent again after a second.
+bool framesAProbeWindow(Display *display, std::chrono::milliseconds timeout) {
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+    const auto framed = [&] {
+        Window probeRoot = None;
+        Window parent = None;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, probe, &probeRoot, &parent, &children, &count) == 0) {
+            return false;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return parent != root;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool ready = false;
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
+        XUnmapWindow(display, probe);
+        XMapWindow(display, probe);
+        XSync(display, False);
+        ready = x11test::waitUntil(framed, std::chrono::seconds(1));
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return ready;
+}
+
+} // namespace
+
 bool WindowManagerProcess::waitUntilReady(Display *display, Seconds timeout) {
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
     return x11test::waitUntil(
-        [&] {
-            return !x11test::atomsOf(display, DefaultRootWindow(display), "_NET_SUPPORTED").empty();
-        },
-        std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+               [&] {
+                   return !x11test::atomsOf(display, DefaultRootWindow(display), "_NET_SUPPORTED")
+                               .empty();
+               },
+               limit) &&
+           framesAProbeWindow(display, limit);
 }
 
 ViewerProcess::ViewerProcess(const std::string &executable, const std::string &workingDirectory,

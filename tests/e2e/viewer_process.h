@@ -43,7 +43,8 @@ public:
     WindowManagerProcess &operator=(const WindowManagerProcess &) = delete;
 
     bool running();
-    // True once the window manager has taken the screen of the display, within the timeout.
+    // True once the window manager has taken the screen of the display and frames new windows,
+    // within the timeout.
     bool waitUntilReady(Display *display, Seconds timeout);
 
 private:
