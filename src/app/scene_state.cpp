@@ -28,6 +28,7 @@ int mouseDeltaY = 0;
 
 // Made in this order before main(); the terrain reads its heightmap here, before any window.
 unsigned char *keyStates = new unsigned char[keyTableSize]();
+unsigned char *keyPressedSinceTick = new unsigned char[keyTableSize]();
 unsigned char *specialKeyStates = new unsigned char[keyTableSize]();
 FrameTimer *frameTimer = new FrameTimer();
 Camera *camera = new Camera();

@@ -17,7 +17,10 @@ extern bool justWarped;  // the next pointer event is the echo of our own warp
 extern bool wireframe;
 extern float deltaTime; // step of every camera move: 0 before the first frame, then 1/60
 extern GLuint basicProgram;
-extern unsigned char *keyStates;        // 1 while the character key is held
+extern unsigned char *keyStates; // 1 while the character key is held
+// 1 once the character key has been pressed since the last tick: a tap between two ticks still
+// acts for one tick.
+extern unsigned char *keyPressedSinceTick;
 extern unsigned char *specialKeyStates; // 1 while the special key is held
 extern FrameTimer *frameTimer;
 extern Camera *camera;

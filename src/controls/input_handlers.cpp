@@ -1,5 +1,6 @@
 #include "controls/input_handlers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,8 +11,9 @@ namespace {
 
 constexpr unsigned char escapeKey = 27;
 
-bool isHeld(unsigned char key) {
-    return keyStates[key] == 1;
+// A key pressed and released between two ticks acts as if held for the next tick.
+bool actsThisTick(unsigned char key) {
+    return keyStates[key] == 1 || keyPressedSinceTick[key] == 1;
 }
 
 // Special-key codes come from the window system; one outside the table is dropped rather than
@@ -30,6 +32,7 @@ void warpPointerToCentre() {
 
 void onKeyDown(unsigned char key, int, int) {
     keyStates[key] = 1;
+    keyPressedSinceTick[key] = 1;
     if (key == escapeKey) {
         std::exit(0);
     }
@@ -89,21 +92,22 @@ void onReshape(int width, int height) {
 }
 
 void updateMovement() {
-    if (isHeld('r')) {
+    if (actsThisTick('r')) {
         camera->reset();
     }
-    if (isHeld('w')) {
+    if (actsThisTick('w')) {
         camera->moveForward(deltaTime);
     }
-    if (isHeld('s')) {
+    if (actsThisTick('s')) {
         camera->moveBackward(deltaTime);
     }
-    if (isHeld('a')) {
+    if (actsThisTick('a')) {
         camera->moveLeft(deltaTime);
     }
-    if (isHeld('d')) {
+    if (actsThisTick('d')) {
         camera->moveRight(deltaTime);
     }
+    std::fill(keyPressedSinceTick, keyPressedSinceTick + keyTableSize, 0);
 }
 
 void onIdle() {

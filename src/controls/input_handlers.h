@@ -1,5 +1,6 @@
-// The window-system callbacks other than display. Key events only record what is held; the idle
-// tick applies held keys; the mouse turns the camera directly, re-centring the pointer each time.
+// The window-system callbacks other than display. Key events only record what is held and what
+// was pressed since the last tick; the idle tick applies those keys; the mouse turns the camera
+// directly, re-centring the pointer each time.
 #pragma once
 
 void onKeyDown(unsigned char key, int x, int y);

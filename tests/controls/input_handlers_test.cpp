@@ -12,6 +12,7 @@ class InputHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::fill(keyStates, keyStates + keyTableSize, 0);
+        std::fill(keyPressedSinceTick, keyPressedSinceTick + keyTableSize, 0);
         std::fill(specialKeyStates, specialKeyStates + keyTableSize, 0);
         *camera = Camera();
         camera->getViewMatrix();
@@ -96,6 +97,53 @@ TEST_F(InputHandlersTest, NoStepBeforeTheFirstFrame) {
     onKeyDown('d', 0, 0);
     updateMovement();
     EXPECT_EQ(camera->position, Camera::startPosition);
+}
+
+struct TapCase {
+    const char *name;
+    unsigned char key;
+    glm::vec3 (*expectedAfterOneTick)(const Camera &before);
+};
+
+class KeyTapTest : public InputHandlersTest, public ::testing::WithParamInterface<TapCase> {};
+
+// Press and release both arrive while a frame is drawn: the next tick acts once, the one after
+// does nothing.
+TEST_P(KeyTapTest, ATapBetweenTwoTicksActsForExactlyOneTick) {
+    const TapCase &c = GetParam();
+    camera->position = glm::vec3(3.0f, 40.0f, 5.0f);
+    const Camera before = *camera;
+    onKeyDown(c.key, 0, 0);
+    onKeyUp(c.key, 0, 0);
+    updateMovement();
+    const glm::vec3 expected = c.expectedAfterOneTick(before);
+    EXPECT_NEAR(glm::length(camera->position - expected), 0.0f, 1e-4f);
+    camera->position = before.position;
+    updateMovement();
+    EXPECT_EQ(camera->position, before.position) << "the tap acted on a second tick";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTapTest,
+    ::testing::Values(
+        TapCase{"r", 'r', [](const Camera &) { return Camera::startPosition; }},
+        TapCase{"w", 'w', [](const Camera &b) { return b.position - b.zAxis / 3.0f; }},
+        TapCase{"s", 's', [](const Camera &b) { return b.position + b.zAxis / 3.0f; }},
+        TapCase{"a", 'a', [](const Camera &b) { return b.position - b.xAxis / 3.0f; }},
+        TapCase{"d", 'd', [](const Camera &b) { return b.position + b.xAxis / 3.0f; }},
+        TapCase{"upperCaseW", 'W', [](const Camera &b) { return b.position; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InputHandlersTest, AHeldKeyStillActsOncePerTickUntilReleased) {
+    onKeyDown('d', 0, 0);
+    onKeyDown('d', 0, 0); // auto-repeat
+    updateMovement();
+    updateMovement();
+    const glm::vec3 twoSteps = Camera::startPosition + camera->xAxis * (2.0f / 3.0f);
+    EXPECT_NEAR(glm::length(camera->position - twoSteps), 0.0f, 1e-4f);
+    onKeyUp('d', 0, 0);
+    updateMovement();
+    EXPECT_NEAR(glm::length(camera->position - twoSteps), 0.0f, 1e-4f);
 }
 
 struct MouseCase {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "viewer_session.h"
+#include "x11_window_finder.h"
 
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
@@ -119,6 +120,26 @@ TEST_F(ViewerControlsTest, ResetReturnsToTheStartPose) {
     const std::vector<Pose> poses = posesAroundKey(XK_r, 3, 3);
     EXPECT_TRUE(near(poses.back().position, startPosition));
     EXPECT_EQ(poses.back().rotation, startRotation);
+}
+
+// Press and release sent in one go reach the viewer between two ticks.
+TEST_F(ViewerControlsTest, KeysTappedBetweenTicksStillAct) {
+    const auto distanceMoved = [](const Pose &p) {
+        return glm::length(p.position - startPosition);
+    };
+    for (int taps = 1; taps <= 3; ++taps) {
+        x11test::pressKey(session.x->display, XK_d);
+        const auto moved = session.waitForPose(
+            [&](const Pose &p) { return distanceMoved(p) > (taps - 0.5f) * stepLength; },
+            Seconds(3));
+        ASSERT_TRUE(moved) << "tap " << taps << " of d did nothing";
+        EXPECT_NEAR(distanceMoved(*session.nextPose()), taps * stepLength, poseTolerance)
+            << "tap " << taps << " moved more than one step";
+    }
+    x11test::pressKey(session.x->display, XK_r);
+    EXPECT_TRUE(
+        session.waitForPose([](const Pose &p) { return p.position == startPosition; }, Seconds(3)))
+        << "a tap of r did not reset";
 }
 
 TEST_F(ViewerControlsTest, MouseLookTurnsAQuarterDegreePerPixelWithinThePitchRule) {
