@@ -1,8 +1,10 @@
 // The seam between the viewer and the operating system: a modal yes/no question, a wildcard
-// directory listing and a monotonic counter. Everything above this header is portable.
+// directory listing, a monotonic counter, file opening and the process's standard streams.
+// Everything above this header is portable.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,15 @@ Answer askYesNo(const std::string &text, const std::string &caption);
 // directory that cannot be opened gives no names. The order is the directory's own. Matching
 // is case-sensitive, and "*" matches names that begin with a dot.
 std::vector<std::string> listDirectory(const std::string &pattern);
+
+// Opens a file for reading without ever waiting for another process, as opening or reading a
+// FIFO or a device would. Gives a stream only for a regular file; otherwise nothing, with errno
+// EISDIR for a directory, ENODEV for any other kind of file, or what open() failed with.
+std::FILE *openRegularFile(const std::string &path);
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed. Otherwise the next file
+// or display connection takes that number, and console output lands in it.
+void keepStandardStreamsOpen();
 
 // A monotonic high-resolution counter and its fixed rate, in counts per second.
 std::int64_t readCounter();
