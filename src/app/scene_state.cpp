@@ -4,12 +4,19 @@
 
 #include "app/frame_timer.h"
 #include "controls/camera.h"
+#include "platform/platform.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "shaders/shader_manager.h"
 #include "texturing/texture_manager.h"
 
 namespace {
+
+// Runs before any other initialiser of the program: a closed stdout would otherwise hand its
+// number to the heightmap file or the X connection, and the pose lines would go into it.
+__attribute__((constructor(101))) void keepStandardStreamsTaken() {
+    platform::keepStandardStreamsOpen();
+}
 
 // Other programs read the pose lines as they come, so the console is line-buffered even into a
 // pipe. This runs before the terrain below can print its first message.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "viewer_session.h"
+#include "x11_window_finder.h"
 
 #include <X11/keysym.h>
 
@@ -39,5 +40,45 @@ TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
         << "the sky cube covers every pixel the terrain leaves";
     EXPECT_EQ(session.quit(), 0);
 }
+
+struct ClosedStreamsCase {
+    const char *name;
+    const char *redirections; // applied by the shell before it runs the viewer
+};
+
+class ViewerClosedStreamsTest : public ::testing::TestWithParam<ClosedStreamsCase> {};
+
+// A closed stdout would go to the X connection, and the pose lines into the X protocol stream.
+TEST_P(ViewerClosedStreamsTest, DrawsAndQuitsCleanly) {
+    ViewerSession session;
+    ASSERT_FALSE(session.server.display.empty());
+    session.x = std::make_unique<XSession>(session.server.display);
+    ASSERT_NE(session.x->display, nullptr);
+    const std::string script = std::string("exec \"$0\" ") + GetParam().redirections;
+    session.viewer =
+        std::make_unique<ViewerProcess>("/bin/sh", session.folder.path, session.server.display,
+                                        std::vector<std::string>{"-c", script, viewerExecutable()});
+    const std::chrono::milliseconds windowTimeout{20000};
+    session.dialog =
+        x11test::waitForWindowByTitle(session.x->display, "Start FullScreen?", windowTimeout);
+    ASSERT_NE(session.dialog, None) << "the full-screen question did not appear";
+    ASSERT_TRUE(x11test::waitForInputFocus(session.x->display, session.dialog, windowTimeout));
+    x11test::pressKey(session.x->display, XK_n);
+    session.window = x11test::waitForWindowByTitle(session.x->display, "Terrain", windowTimeout);
+    ASSERT_NE(session.window, None);
+    XSetInputFocus(session.x->display, session.window, RevertToParent, CurrentTime);
+    auto terrainDrawn = [](const Screenshot &shot) {
+        return shot.width == 800 && shot.fractionNear(clearColour, 300, 450, 500, 590, 8) < 0.05 &&
+               shot.fractionNear({0, 0, 0, 255}, 300, 450, 500, 590, 8) < 0.05;
+    };
+    EXPECT_TRUE(terrainDrawn(session.waitForPicture(terrainDrawn, Seconds(20))))
+        << "no frame was drawn";
+    EXPECT_EQ(session.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ViewerClosedStreamsTest,
+                         ::testing::Values(ClosedStreamsCase{"Stdout", ">&-"},
+                                           ClosedStreamsCase{"All", "<&- >&- 2>&-"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
