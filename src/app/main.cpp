@@ -2,6 +2,7 @@
 #include "platform/gl.h"
 
 #include "app/frame_rendering.h"
+#include "app/gl_requirement.h"
 #include "app/scene_state.h"
 #include "app/window_placement.h"
 #include "controls/input_handlers.h"
@@ -17,7 +18,9 @@ int main(int argc, char **argv) {
     glutInitWindowPosition(centredOrigin(screenWidth, windowWidth),
                            centredOrigin(screenHeight, windowHeight));
     glutCreateWindow("Terrain");
-    glewInit();
+    if (!initialiseGl()) {
+        return 1;
+    }
     // Only an explicit No keeps the window; a box that could not be shown means full screen.
     if (platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?") !=
         platform::Answer::no) {

@@ -41,6 +41,32 @@ TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
     EXPECT_EQ(session.quit(), 0);
 }
 
+struct OldGlCase {
+    const char *name;
+    const char *environment;
+};
+
+class ViewerOldGlTest : public ::testing::TestWithParam<OldGlCase> {};
+
+// The GL entry points the viewer calls are null on such a GL: one line, status 1, no crash.
+TEST_P(ViewerOldGlTest, SaysWhatIsMissingAndExitsWithStatusOne) {
+    ViewerSession session;
+    ASSERT_FALSE(session.server.display.empty());
+    const std::string script = std::string("exec env ") + GetParam().environment + " \"$0\" 2>&1";
+    ViewerProcess viewer("/bin/sh", session.folder.path, session.server.display,
+                         {"-c", script, viewerExecutable()});
+    EXPECT_EQ(viewer.waitForExit(Seconds(20)), 1);
+    viewer.readPrinted();
+    ASSERT_EQ(viewer.lines.size(), 1u);
+    EXPECT_EQ(viewer.lines[0].rfind("Terrain needs OpenGL 3.3 with GLSL 3.30; ", 0), 0u)
+        << viewer.lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ViewerOldGlTest,
+                         ::testing::Values(OldGlCase{"Gl14", "MESA_GL_VERSION_OVERRIDE=1.4"},
+                                           OldGlCase{"Gl32", "MESA_GL_VERSION_OVERRIDE=3.2"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct ClosedStreamsCase {
     const char *name;
     const char *redirections; // applied by the shell before it runs the viewer
