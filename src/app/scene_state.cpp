@@ -26,7 +26,8 @@ const bool consoleLineBuffered = std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ) =
 
 int windowWidth = 800;
 int windowHeight = 600;
-bool justWarped = false;
+int pointerX = 400; // the window centre, where initScene puts the pointer
+int pointerY = 300;
 bool wireframe = false;
 float deltaTime = 0.0f;
 GLuint basicProgram = 0;

@@ -13,7 +13,8 @@ constexpr int keyTableSize = 256;
 
 extern int windowWidth;  // pixels
 extern int windowHeight; // pixels, never 0 after a reshape
-extern bool justWarped;  // the next pointer event is the echo of our own warp
+extern int pointerX;     // where the pointer was last seen or warped to, window pixels
+extern int pointerY;
 extern bool wireframe;
 extern float deltaTime; // step of every camera move: 0 before the first frame, then 1/60
 extern GLuint basicProgram;
@@ -26,7 +27,7 @@ extern FrameTimer *frameTimer;
 extern Camera *camera;
 extern Terrain *terrain;
 extern Skybox *skybox;
-extern int mouseDeltaX; // pixels from the window centre, last used pointer event
+extern int mouseDeltaX; // pixels the pointer travelled for the last turn of the camera
 extern int mouseDeltaY;
 
 // Uploads the scene and loads every program and texture; needs the GL context.

@@ -6,6 +6,7 @@
 
 #include "app/scene_state.h"
 #include "controls/camera.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -54,12 +55,11 @@ void onSpecialKeyUp(int key, int, int) {
 }
 
 bool applyMouseLook(int x, int y) {
-    if (justWarped) {
-        justWarped = false;
+    mouseDeltaX = x - pointerX;
+    mouseDeltaY = y - pointerY;
+    if (mouseDeltaX == 0 && mouseDeltaY == 0) {
         return false;
     }
-    mouseDeltaX = x - windowWidth / 2;
-    mouseDeltaY = y - windowHeight / 2;
     // The limit is tested before the change and only towards the side the pointer moves, so
     // the pitch may overshoot by one event and then only come back.
     glm::vec3 &rotation = camera->rotation;
@@ -68,13 +68,19 @@ bool applyMouseLook(int x, int y) {
         rotation.x -= float(mouseDeltaY) * mouseSensitivity;
     }
     rotation.y -= float(mouseDeltaX) * mouseSensitivity;
-    justWarped = true;
+    pointerX = windowWidth / 2;
+    pointerY = windowHeight / 2;
     return true;
 }
 
+// Events queued in a burst carry positions from before the last warp back to the centre, and the
+// warp's own event looks like a move back: the server's answer of where the pointer is now
+// counts every warp sent so far, so the travel since the last look is exact.
 void onPassiveMotion(int x, int y) {
     glutSetCursor(GLUT_CURSOR_NONE);
-    if (applyMouseLook(x, y)) {
+    const platform::PointerPosition now =
+        platform::queryPointer().value_or(platform::PointerPosition{x, y});
+    if (applyMouseLook(now.x, now.y)) {
         warpPointerToCentre();
     }
     glutPostRedisplay();
@@ -88,6 +94,8 @@ void onReshape(int width, int height) {
     windowWidth = width;
     windowHeight = height;
     warpPointerToCentre();
+    pointerX = windowWidth / 2;
+    pointerY = windowHeight / 2;
     camera->reset();
 }
 

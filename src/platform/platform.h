@@ -1,10 +1,12 @@
 // The seam between the viewer and the operating system: a modal yes/no question, a wildcard
-// directory listing, a monotonic counter, file opening and the process's standard streams.
+// directory listing, a monotonic counter, file opening, the process's standard streams and the
+// pointer.
 // Everything above this header is portable.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ std::FILE *openRegularFile(const std::string &path);
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed. Otherwise the next file
 // or display connection takes that number, and console output lands in it.
 void keepStandardStreamsOpen();
+
+struct PointerPosition {
+    int x; // pixels from the window's top left corner, y growing downward
+    int y;
+};
+
+// Where the pointer is now relative to the window of the current GL context, asked of the X
+// server after every pointer warp GLUT has made. Nothing without a context or when the pointer
+// is on another screen.
+std::optional<PointerPosition> queryPointer();
 
 // A monotonic high-resolution counter and its fixed rate, in counts per second.
 std::int64_t readCounter();

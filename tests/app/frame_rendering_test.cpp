@@ -122,6 +122,8 @@ TEST_F(FrameRenderingTest, ReshapeOfHeightZeroGivesAOnePixelViewport) {
     EXPECT_EQ(windowWidth, 640);
     EXPECT_EQ(windowHeight, 1);
     EXPECT_EQ(camera->position, Camera::startPosition) << "every reshape resets the pose";
+    EXPECT_EQ(pointerX, 320) << "the pointer's travel counts from the new centre";
+    EXPECT_EQ(pointerY, 0);
     EXPECT_TRUE(std::isfinite(frameProjection(windowWidth, windowHeight)[0][0]));
     onReshape(testWindowWidth, testWindowHeight);
 }

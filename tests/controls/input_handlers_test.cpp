@@ -19,7 +19,8 @@ protected:
         camera->updateAxes();
         windowWidth = 800;
         windowHeight = 600;
-        justWarped = false;
+        pointerX = 400;
+        pointerY = 300;
         wireframe = false;
         deltaTime = 1.0f / 60.0f;
     }
@@ -158,15 +159,19 @@ struct MouseCase {
 
 class MouseLookTest : public InputHandlersTest, public ::testing::WithParamInterface<MouseCase> {};
 
+// One event at a time: the pointer comes from the centre, where the last warp put it.
 TEST_P(MouseLookTest, TurnsByAQuarterDegreePerPixelWithinThePitchRule) {
     const MouseCase &c = GetParam();
     windowWidth = c.width;
+    pointerX = c.width / 2;
     camera->rotation.x = c.pitchBefore;
     const float yawBefore = camera->rotation.y;
-    EXPECT_TRUE(applyMouseLook(c.x, c.y));
+    const bool moved = c.x != pointerX || c.y != pointerY;
+    EXPECT_EQ(applyMouseLook(c.x, c.y), moved);
     EXPECT_FLOAT_EQ(camera->rotation.x, c.pitchAfter);
     EXPECT_FLOAT_EQ(camera->rotation.y, yawBefore + c.yawChange);
-    EXPECT_TRUE(justWarped);
+    EXPECT_EQ(pointerX, c.width / 2) << "the next travel counts from the centre";
+    EXPECT_EQ(pointerY, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,12 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MouseCase{"oddWidthCentreTruncates", 801, 0.0f, 401, 300, 0.0f, -0.25f}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(InputHandlersTest, TheEventAfterAWarpIsSkippedWhateverItsOffset) {
+// After a turn the pointer is warped back, and the warp's own event comes at the centre: it is
+// no travel. The pointer seen elsewhere turns the camera by its travel from the centre.
+TEST_F(InputHandlersTest, TheWarpsOwnEventIsNoTravelAndTheNextMoveCountsFromTheCentre) {
     EXPECT_TRUE(applyMouseLook(500, 300));
     const glm::vec3 turned = camera->rotation;
-    EXPECT_FALSE(applyMouseLook(0, 0));
+    EXPECT_FALSE(applyMouseLook(400, 300));
     EXPECT_EQ(camera->rotation, turned);
-    EXPECT_FALSE(justWarped);
     EXPECT_TRUE(applyMouseLook(401, 300));
     EXPECT_FLOAT_EQ(camera->rotation.y, turned.y - 0.25f);
     EXPECT_EQ(mouseDeltaX, 1);
