@@ -45,6 +45,9 @@ Skybox *skybox = new Skybox();
 
 void initScene() {
     glClearColor(0.0f, 0.7f, 1.0f, 1.0f);
+    // Xwayland moves the pointer for a warp only while the pointer is hidden; a warp it ignored
+    // would turn the view at the first move by the distance to wherever the pointer was.
+    glutSetCursor(GLUT_CURSOR_NONE);
     glutWarpPointer(windowWidth / 2, windowHeight / 2);
     terrain->build();
     skybox->build();
