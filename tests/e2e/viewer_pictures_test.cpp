@@ -87,8 +87,9 @@ protected:
                 return;
             }
             x11test::pressKey(session.x->display, missing > 0 ? XK_w : XK_s);
-            session.waitForPose([&](const Pose &p) { return p.position != settled.position; },
-                                Seconds(3));
+            ASSERT_TRUE(session.waitForPose(
+                [&](const Pose &p) { return p.position != settled.position; }, Seconds(10)))
+                << "a tap did not move the camera";
         }
         FAIL() << "the flight never stopped at " << steps << " steps";
     }
