@@ -25,6 +25,12 @@ void setSpecialKey(int key, unsigned char state) {
     }
 }
 
+// The pointer is, or is about to be, at the centre: the next travel counts from there.
+void countTravelFromCentre() {
+    pointerX = windowWidth / 2;
+    pointerY = windowHeight / 2;
+}
+
 void warpPointerToCentre() {
     glutWarpPointer(windowWidth / 2, windowHeight / 2);
 }
@@ -68,8 +74,7 @@ bool applyMouseLook(int x, int y) {
         rotation.x -= float(mouseDeltaY) * mouseSensitivity;
     }
     rotation.y -= float(mouseDeltaX) * mouseSensitivity;
-    pointerX = windowWidth / 2;
-    pointerY = windowHeight / 2;
+    countTravelFromCentre();
     return true;
 }
 
@@ -94,8 +99,7 @@ void onReshape(int width, int height) {
     windowWidth = width;
     windowHeight = height;
     warpPointerToCentre();
-    pointerX = windowWidth / 2;
-    pointerY = windowHeight / 2;
+    countTravelFromCentre();
     camera->reset();
 }
 
