@@ -1,5 +1,6 @@
 // The GL check reads nothing but the two version strings.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "app/gl_requirement.h"
 
@@ -11,6 +12,11 @@ struct VersionCase {
     const char *shadingLanguageVersion;
     const char *missing; // the line, or empty when the GL will do
 };
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const VersionCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class GlRequirementTest : public ::testing::TestWithParam<VersionCase> {};
 

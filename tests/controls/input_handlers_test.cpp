@@ -1,6 +1,7 @@
 // The key and mouse rules need no window: they only touch the scene state.
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "app/scene_state.h"
 #include "controls/camera.h"
@@ -105,6 +106,11 @@ struct TapCase {
     unsigned char key;
     glm::vec3 (*expectedAfterOneTick)(const Camera &before);
 };
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const TapCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class KeyTapTest : public InputHandlersTest, public ::testing::WithParamInterface<TapCase> {};
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -121,6 +122,11 @@ struct UnloadableHeightMapCase {
     const char *name;
     void (*spoil)();
 };
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const UnloadableHeightMapCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ViewerUnloadableHeightMapTest : public ::testing::TestWithParam<UnloadableHeightMapCase> {};
 

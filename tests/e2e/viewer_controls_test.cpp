@@ -1,6 +1,7 @@
 // Every control of the real viewer, driven by XTest and read back from its console and window.
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 #include "viewer_session.h"
@@ -160,6 +161,11 @@ struct BurstCase {
     std::vector<int> xs; // pointer positions along the centre row, sent in one go
     float yawChange;     // degrees: a quarter of the travel from the centre to the last position
 };
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const BurstCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ViewerMouseBurstTest : public ViewerControlsTest,
                              public ::testing::WithParamInterface<BurstCase> {};

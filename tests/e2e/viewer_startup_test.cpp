@@ -1,5 +1,6 @@
 // The real viewer from exec to Escape, as a user meets it.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "viewer_session.h"
 #include "x11_window_finder.h"
@@ -46,6 +47,11 @@ struct OldGlCase {
     const char *environment;
 };
 
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const OldGlCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class ViewerOldGlTest : public ::testing::TestWithParam<OldGlCase> {};
 
 // The GL entry points the viewer calls are null on such a GL: one line, status 1, no crash.
@@ -71,6 +77,11 @@ struct ClosedStreamsCase {
     const char *name;
     const char *redirections; // applied by the shell before it runs the viewer
 };
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const ClosedStreamsCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class ViewerClosedStreamsTest : public ::testing::TestWithParam<ClosedStreamsCase> {};
 

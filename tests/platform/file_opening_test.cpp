@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,11 @@ struct OpeningCase {
     void (*make)(const char *path);
     int error; // 0 when a stream is expected
 };
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const OpeningCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 class OpenRegularFileTest : public ::testing::TestWithParam<OpeningCase> {
 protected:
