@@ -107,6 +107,7 @@ void drawBareFrame(const BareScene &scene) {
         glDrawArrays(GL_TRIANGLES, face * verticesPerFace, verticesPerFace);
     }
 
+    glEnable(GL_DEPTH_TEST);
     upload(scene.viewLocation, scene.view);
     upload(scene.modelLocation, scene.terrainModel);
     glBindBuffer(GL_ARRAY_BUFFER, terrain->positionBuffer);
@@ -116,6 +117,7 @@ void drawBareFrame(const BareScene &scene) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, terrain->indexBuffer);
     glBindTexture(GL_TEXTURE_2D, scene.terrainTexture);
     glDrawElements(GL_TRIANGLES, GLsizei(terrain->indices.size()), GL_UNSIGNED_INT, nullptr);
+    glDisable(GL_DEPTH_TEST);
     glDisableVertexAttribArray(0);
     glDisableVertexAttribArray(1);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -39,14 +39,17 @@ void onDisplay() {
     glUseProgram(basicProgram);
     uploadMatrix("projectionMatrix", projection);
 
-    // The sky is drawn first, around the eye, and the terrain over it: no depth test.
+    // The sky lies within a unit of the eye. Drawn without the depth test it writes no depth,
+    // so it can never hide the terrain, whose own triangles then hide each other by depth.
     uploadMatrix("viewMatrix", withoutTranslation(camera->getViewMatrix()));
     skybox->draw(basicProgram);
     if (wireframe) {
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     }
+    glEnable(GL_DEPTH_TEST);
     uploadMatrix("viewMatrix", view);
     terrain->draw(basicProgram);
+    glDisable(GL_DEPTH_TEST);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     glUseProgram(0);

@@ -1,4 +1,5 @@
 // The display callback: one complete frame, sky first and terrain over it, with one program.
+// The terrain alone is depth-tested; the depth test is off again after every frame.
 #pragma once
 
 #include <glm/glm.hpp>

@@ -2,6 +2,7 @@
 #include "platform/gl.h"
 
 #include "app/frame_rendering.h"
+#include "app/gl_requirement.h"
 #include "app/scene_state.h"
 #include "app/window_placement.h"
 #include "controls/input_handlers.h"
@@ -18,9 +19,11 @@ int main(int argc, char **argv) {
     const int y = centredOrigin(screenHeight, windowHeight);
     glutInitWindowPosition(x, y);
     glutCreateWindow("Terrain");
+    if (!initialiseGl()) {
+        return 1;
+    }
     const platform::NativeWindow window = platform::currentGlWindow();
     platform::placeClientArea(window, x, y);
-    glewInit();
     // Only an explicit No keeps the window; a box that could not be shown means full screen.
     if (platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
                            window) != platform::Answer::no) {

@@ -4,12 +4,19 @@
 
 #include "app/frame_timer.h"
 #include "controls/camera.h"
+#include "platform/platform.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "shaders/shader_manager.h"
 #include "texturing/texture_manager.h"
 
 namespace {
+
+// Runs before any other initialiser of the program: a closed stdout would otherwise hand its
+// number to the heightmap file or the X connection, and the pose lines would go into it.
+__attribute__((constructor(101))) void keepStandardStreamsTaken() {
+    platform::keepStandardStreamsOpen();
+}
 
 // Other programs read the pose lines as they come, so the console is line-buffered even into a
 // pipe. This runs before the terrain below can print its first message.
@@ -19,7 +26,8 @@ const bool consoleLineBuffered = std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ) =
 
 int windowWidth = 800;
 int windowHeight = 600;
-bool justWarped = false;
+int pointerX = 400; // the window centre, where initScene puts the pointer
+int pointerY = 300;
 bool wireframe = false;
 float deltaTime = 0.0f;
 GLuint basicProgram = 0;
@@ -28,6 +36,7 @@ int mouseDeltaY = 0;
 
 // Made in this order before main(); the terrain reads its heightmap here, before any window.
 unsigned char *keyStates = new unsigned char[keyTableSize]();
+unsigned char *keyPressedSinceTick = new unsigned char[keyTableSize]();
 unsigned char *specialKeyStates = new unsigned char[keyTableSize]();
 FrameTimer *frameTimer = new FrameTimer();
 Camera *camera = new Camera();
@@ -36,6 +45,9 @@ Skybox *skybox = new Skybox();
 
 void initScene() {
     glClearColor(0.0f, 0.7f, 1.0f, 1.0f);
+    // Xwayland moves the pointer for a warp only while the pointer is hidden; a warp it ignored
+    // would turn the view at the first move by the distance to wherever the pointer was.
+    glutSetCursor(GLUT_CURSOR_NONE);
     glutWarpPointer(windowWidth / 2, windowHeight / 2);
     terrain->build();
     skybox->build();

@@ -13,17 +13,21 @@ constexpr int keyTableSize = 256;
 
 extern int windowWidth;  // pixels
 extern int windowHeight; // pixels, never 0 after a reshape
-extern bool justWarped;  // the next pointer event is the echo of our own warp
+extern int pointerX;     // where the pointer was last seen or warped to, window pixels
+extern int pointerY;
 extern bool wireframe;
 extern float deltaTime; // step of every camera move: 0 before the first frame, then 1/60
 extern GLuint basicProgram;
-extern unsigned char *keyStates;        // 1 while the character key is held
+extern unsigned char *keyStates; // 1 while the character key is held
+// 1 once the character key has been pressed since the last tick: a tap between two ticks still
+// acts for one tick.
+extern unsigned char *keyPressedSinceTick;
 extern unsigned char *specialKeyStates; // 1 while the special key is held
 extern FrameTimer *frameTimer;
 extern Camera *camera;
 extern Terrain *terrain;
 extern Skybox *skybox;
-extern int mouseDeltaX; // pixels from the window centre, last used pointer event
+extern int mouseDeltaX; // pixels the pointer travelled for the last turn of the camera
 extern int mouseDeltaY;
 
 // Uploads the scene and loads every program and texture; needs the GL context.

@@ -1,17 +1,20 @@
 #include "controls/input_handlers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/scene_state.h"
 #include "controls/camera.h"
+#include "platform/platform.h"
 
 namespace {
 
 constexpr unsigned char escapeKey = 27;
 
-bool isHeld(unsigned char key) {
-    return keyStates[key] == 1;
+// A key pressed and released between two ticks acts as if held for the next tick.
+bool actsThisTick(unsigned char key) {
+    return keyStates[key] == 1 || keyPressedSinceTick[key] == 1;
 }
 
 // Special-key codes come from the window system; one outside the table is dropped rather than
@@ -22,6 +25,12 @@ void setSpecialKey(int key, unsigned char state) {
     }
 }
 
+// The pointer is, or is about to be, at the centre: the next travel counts from there.
+void countTravelFromCentre() {
+    pointerX = windowWidth / 2;
+    pointerY = windowHeight / 2;
+}
+
 void warpPointerToCentre() {
     glutWarpPointer(windowWidth / 2, windowHeight / 2);
 }
@@ -30,6 +39,7 @@ void warpPointerToCentre() {
 
 void onKeyDown(unsigned char key, int, int) {
     keyStates[key] = 1;
+    keyPressedSinceTick[key] = 1;
     if (key == escapeKey) {
         std::exit(0);
     }
@@ -51,12 +61,11 @@ void onSpecialKeyUp(int key, int, int) {
 }
 
 bool applyMouseLook(int x, int y) {
-    if (justWarped) {
-        justWarped = false;
+    mouseDeltaX = x - pointerX;
+    mouseDeltaY = y - pointerY;
+    if (mouseDeltaX == 0 && mouseDeltaY == 0) {
         return false;
     }
-    mouseDeltaX = x - windowWidth / 2;
-    mouseDeltaY = y - windowHeight / 2;
     // The limit is tested before the change and only towards the side the pointer moves, so
     // the pitch may overshoot by one event and then only come back.
     glm::vec3 &rotation = camera->rotation;
@@ -65,13 +74,18 @@ bool applyMouseLook(int x, int y) {
         rotation.x -= float(mouseDeltaY) * mouseSensitivity;
     }
     rotation.y -= float(mouseDeltaX) * mouseSensitivity;
-    justWarped = true;
+    countTravelFromCentre();
     return true;
 }
 
+// Events queued in a burst carry positions from before the last warp back to the centre, and the
+// warp's own event looks like a move back: the server's answer of where the pointer is now
+// counts every warp sent so far, so the travel since the last look is exact.
 void onPassiveMotion(int x, int y) {
     glutSetCursor(GLUT_CURSOR_NONE);
-    if (applyMouseLook(x, y)) {
+    const platform::PointerPosition now =
+        platform::queryPointer().value_or(platform::PointerPosition{x, y});
+    if (applyMouseLook(now.x, now.y)) {
         warpPointerToCentre();
     }
     glutPostRedisplay();
@@ -85,25 +99,27 @@ void onReshape(int width, int height) {
     windowWidth = width;
     windowHeight = height;
     warpPointerToCentre();
+    countTravelFromCentre();
     camera->reset();
 }
 
 void updateMovement() {
-    if (isHeld('r')) {
+    if (actsThisTick('r')) {
         camera->reset();
     }
-    if (isHeld('w')) {
+    if (actsThisTick('w')) {
         camera->moveForward(deltaTime);
     }
-    if (isHeld('s')) {
+    if (actsThisTick('s')) {
         camera->moveBackward(deltaTime);
     }
-    if (isHeld('a')) {
+    if (actsThisTick('a')) {
         camera->moveLeft(deltaTime);
     }
-    if (isHeld('d')) {
+    if (actsThisTick('d')) {
         camera->moveRight(deltaTime);
     }
+    std::fill(keyPressedSinceTick, keyPressedSinceTick + keyTableSize, 0);
 }
 
 void onIdle() {

@@ -1,5 +1,6 @@
-// The window-system callbacks other than display. Key events only record what is held; the idle
-// tick applies held keys; the mouse turns the camera directly, re-centring the pointer each time.
+// The window-system callbacks other than display. Key events only record what is held and what
+// was pressed since the last tick; the idle tick applies those keys; the mouse turns the camera
+// directly by the pointer's travel, re-centring the pointer each time.
 #pragma once
 
 void onKeyDown(unsigned char key, int x, int y);
@@ -11,8 +12,9 @@ void onReshape(int width, int height);
 void onIdle();
 
 void updateMovement();
-// The mouse-look rule without the window-system calls: true when the event turned the camera
-// and the pointer must go back to the centre, false for the echo of the last warp.
+// The mouse-look rule without the window-system calls: the pointer is now at (x, y), and the
+// camera turns by its travel since it was last seen or warped. True when it turned, and the
+// pointer must go back to the centre, where the next travel is then counted from.
 bool applyMouseLook(int x, int y);
 
 constexpr float mouseSensitivity = 0.25f; // degrees per pixel

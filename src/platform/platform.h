@@ -1,9 +1,11 @@
 // The seam between the viewer and the operating system: the placement of the viewer's window, a
-// modal yes/no question, a wildcard directory listing and a monotonic counter. Everything above
-// this header is portable.
+// modal yes/no question, a wildcard directory listing, a monotonic counter, file opening, the
+// process's standard streams and the pointer. Everything above this header is portable.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,25 @@ Answer askYesNo(const std::string &text, const std::string &caption, NativeWindo
 // directory that cannot be opened gives no names. The order is the directory's own. Matching
 // is case-sensitive, and "*" matches names that begin with a dot.
 std::vector<std::string> listDirectory(const std::string &pattern);
+
+// Opens a file for reading without ever waiting for another process, as opening or reading a
+// FIFO or a device would. Gives a stream only for a regular file; otherwise nothing, with errno
+// EISDIR for a directory, ENODEV for any other kind of file, or what open() failed with.
+std::FILE *openRegularFile(const std::string &path);
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed. Otherwise the next file
+// or display connection takes that number, and console output lands in it.
+void keepStandardStreamsOpen();
+
+struct PointerPosition {
+    int x; // pixels from the window's top left corner, y growing downward
+    int y;
+};
+
+// Where the pointer is now relative to the window of the current GL context, asked of the X
+// server after every pointer warp GLUT has made. Nothing without a context or when the pointer
+// is on another screen.
+std::optional<PointerPosition> queryPointer();
 
 // A monotonic high-resolution counter and its fixed rate, in counts per second.
 std::int64_t readCounter();

@@ -1,10 +1,12 @@
 #include "scene/terrain.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/resource_paths.h"
 #include "texturing/texture_manager.h"
 
@@ -39,7 +41,12 @@ Terrain::Terrain(const char *textureName, const char *heightMapFile, int width, 
     : width(width), depth(depth), textureName(textureName),
       heightData(static_cast<std::size_t>(width) * static_cast<std::size_t>(depth)) {
     const std::string path = std::string(textureDirectory) + heightMapFile;
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::FILE *file = platform::openRegularFile(path);
+    // A directory opens on Linux and fails only at the read: it keeps that message.
+    if (file == nullptr && errno == EISDIR) {
+        std::printf("Failed to get Data from HeightMap\n");
+        return;
+    }
     if (file == nullptr) {
         std::printf("Unable to Load HeightMap\n");
         return;

@@ -1,29 +1,29 @@
 #include "shaders/shader.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <utility>
 
+#include "platform/platform.h"
+
 namespace {
 
-// The file's bytes exactly as stored. Nothing for a path that is not a regular file: on Linux a
-// directory opens like a file and only the read fails, so the type is checked first.
+// The file's bytes exactly as stored. Nothing for a path that is not a regular file, which
+// could block (a FIFO) or only fail at the read (a directory).
 std::optional<std::string> readWholeFile(const std::string &path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    std::FILE *file = platform::openRegularFile(path);
+    if (file == nullptr) {
         return std::nullopt;
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (error || !in) {
-        return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, count);
     }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
         return std::nullopt;
     }
     return text;

@@ -6,6 +6,8 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include "platform/platform.h"
+
 namespace {
 
 // Deflate expands its input at most 1032 times, so a header claiming more pixel data than the
@@ -78,16 +80,14 @@ std::optional<PngImage> decodePng(const unsigned char *bytes, std::size_t size, 
 }
 
 std::optional<PngImage> readPngFile(const std::string &path, int maxSide) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    std::FILE *file = platform::openRegularFile(path);
     if (file == nullptr) {
         return std::nullopt;
     }
     std::optional<PngImage> decoded;
     struct stat status {};
     png_image image = emptyImage();
-    // A directory opens for reading on Linux; only its reads fail.
-    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
-        png_image_begin_read_from_stdio(&image, file) != 0) {
+    if (fstat(fileno(file), &status) == 0 && png_image_begin_read_from_stdio(&image, file) != 0) {
         decoded = finishDecoding(image, static_cast<std::uint64_t>(status.st_size), maxSide);
     }
     std::fclose(file);

@@ -1,6 +1,10 @@
 // The frame and the reshape handler against a real GL context.
+#include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "app/frame_rendering.h"
 #include "app/scene_state.h"
@@ -11,6 +15,7 @@
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "temp_directory.h"
+#include "texturing/texture_manager.h"
 
 namespace {
 
@@ -117,6 +122,8 @@ TEST_F(FrameRenderingTest, ReshapeOfHeightZeroGivesAOnePixelViewport) {
     EXPECT_EQ(windowWidth, 640);
     EXPECT_EQ(windowHeight, 1);
     EXPECT_EQ(camera->position, Camera::startPosition) << "every reshape resets the pose";
+    EXPECT_EQ(pointerX, 320) << "the pointer's travel counts from the new centre";
+    EXPECT_EQ(pointerY, 0);
     EXPECT_TRUE(std::isfinite(frameProjection(windowWidth, windowHeight)[0][0]));
     onReshape(testWindowWidth, testWindowHeight);
 }
@@ -127,6 +134,127 @@ TEST_F(FrameRenderingTest, ReshapeChangesTheNextFramesAspect) {
     const glm::mat4 projection = uniformMatrix(basicProgram, "projectionMatrix");
     EXPECT_NEAR(projection[0][0], projection[1][1], 1e-6f);
     onReshape(testWindowWidth, testWindowHeight);
+}
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+const Rgb wallColour{255, 0, 0};
+const Rgb farColour{0, 255, 0};
+const Rgb skyFaceColour{255, 255, 255};
+const char *const skyFaces[] = {"Front.png", "Back.png", "Left.png",
+                                "Right.png", "Top.png",  "Bottom.png"};
+
+// A 16 x 16 terrain, flat at 0 but for a wall 15 high along rows 4 and 5, textured red up to
+// v = 0.5 and green beyond. The eye, 10 units up and 16 before the wall, looks along +z over
+// it: the green ground behind the wall is drawn after the wall (rows come in order of z), so
+// only depth can keep it hidden.
+class FrameDepthTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string heights(size * size, '\0');
+        std::fill_n(heights.begin() + 4 * size, 2 * size, char(150));
+        writeFile("Resources/Textures/HeightMap.raw", heights);
+        sceneTerrain = terrain;
+        terrain = new Terrain("Terrain.png", "HeightMap.raw", size, size);
+        terrain->build();
+        skybox->build();
+        basicProgram = buildShippedBasicProgram();
+        fileTexture("Terrain.png", {wallColour, farColour});
+        for (const char *face : skyFaces) {
+            fileTexture(face, {skyFaceColour});
+        }
+        *camera = Camera();
+        camera->position = eye;
+        camera->rotation = glm::vec3(0.0f, 180.0f, 0.0f);
+        windowWidth = testWindowWidth;
+        windowHeight = testWindowHeight;
+        wireframe = false;
+    }
+    void TearDown() override {
+        for (auto &[name, texture] : TextureManager::getInstance()->textures) {
+            glDeleteTextures(1, &texture);
+        }
+        TextureManager::getInstance()->textures.clear();
+        glDeleteProgram(basicProgram);
+        delete terrain;
+        terrain = sceneTerrain;
+        wireframe = false;
+    }
+
+    // One texel wide, rows from v = 0, nearest filtering.
+    static void fileTexture(const std::string &name, const std::vector<Rgb> &rows) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 1, GLsizei(rows.size()), 0, GL_RGB,
+                     GL_UNSIGNED_BYTE, rows.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        TextureManager::getInstance()->textures[name] = texture;
+    }
+
+    // Window pixel of a world point, origin at the bottom left.
+    glm::ivec2 pixelOf(const glm::vec3 &world) const {
+        Camera eyeCamera = *camera;
+        const glm::vec3 window = glm::project(
+            world, eyeCamera.getViewMatrix(), frameProjection(windowWidth, windowHeight),
+            glm::vec4(0.0f, 0.0f, float(windowWidth), float(windowHeight)));
+        return {int(window.x), int(window.y)};
+    }
+
+    static std::vector<float> depthBuffer() {
+        std::vector<float> depths(std::size_t(testWindowWidth) * testWindowHeight);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, testWindowWidth, testWindowHeight, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     depths.data());
+        return depths;
+    }
+
+    static constexpr int size = 16;
+    const glm::vec3 eye{0.0f, 10.0f, -20.0f}; // the wall spans world z -5 to -2
+    const glm::vec3 skyAboveWall{0.0f, 18.0f, 0.0f};
+    TempDirectory folder;
+    Terrain *sceneTerrain = nullptr;
+};
+
+TEST_F(FrameDepthTest, GroundBehindTheWallStaysHidden) {
+    onDisplay();
+    // World z = 4 is grid row 12, green; the wall stands between it and the eye.
+    const glm::ivec2 behindWall = pixelOf({0.0f, 0.0f, 4.0f});
+    const glm::ivec2 aboveWall = pixelOf(skyAboveWall);
+    ASSERT_GT(behindWall.y, 0);
+    ASSERT_LT(aboveWall.y, testWindowHeight);
+    ASSERT_GT(aboveWall.y, behindWall.y);
+    for (int dx = -30; dx <= 30; ++dx) {
+        const Rgba seen = readPixel(behindWall.x + dx, behindWall.y);
+        EXPECT_TRUE(nearColour(seen, {255, 0, 0, 255}, 3))
+            << "ground behind the wall shows at x " << behindWall.x + dx;
+    }
+    EXPECT_TRUE(nearColour(readPixel(aboveWall.x, aboveWall.y), {255, 255, 255, 255}, 3))
+        << "the sky shows above the wall";
+}
+
+// Lines hide only where they cross, so wireframe is checked through the depth it writes.
+TEST_F(FrameDepthTest, OnlyTheTerrainWritesDepthAndTheTestIsOffAfterTheFrame) {
+    const glm::ivec2 sky = pixelOf(skyAboveWall);
+    ASSERT_TRUE(sky.x >= 0 && sky.x < testWindowWidth && sky.y >= 0 && sky.y < testWindowHeight);
+    struct Mode {
+        bool wireframe;
+        long leastDepthWritten; // pixels: lines cover a small part of what the surfaces cover
+    };
+    for (const Mode mode : {Mode{false, testWindowWidth * testWindowHeight / 4}, Mode{true, 500}}) {
+        wireframe = mode.wireframe;
+        onDisplay();
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_FALSE);
+        const std::vector<float> depths = depthBuffer();
+        EXPECT_EQ(depths[std::size_t(sky.y) * testWindowWidth + std::size_t(sky.x)], 1.0f)
+            << "the sky wrote depth, wireframe " << wireframe;
+        const long written = long(
+            std::count_if(depths.begin(), depths.end(), [](float depth) { return depth < 1.0f; }));
+        EXPECT_GT(written, mode.leastDepthWritten) << "wireframe " << wireframe;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The key and mouse rules need no window: they only touch the scene state.
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "app/scene_state.h"
 #include "controls/camera.h"
@@ -12,13 +13,15 @@ class InputHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::fill(keyStates, keyStates + keyTableSize, 0);
+        std::fill(keyPressedSinceTick, keyPressedSinceTick + keyTableSize, 0);
         std::fill(specialKeyStates, specialKeyStates + keyTableSize, 0);
         *camera = Camera();
         camera->getViewMatrix();
         camera->updateAxes();
         windowWidth = 800;
         windowHeight = 600;
-        justWarped = false;
+        pointerX = 400;
+        pointerY = 300;
         wireframe = false;
         deltaTime = 1.0f / 60.0f;
     }
@@ -98,6 +101,58 @@ TEST_F(InputHandlersTest, NoStepBeforeTheFirstFrame) {
     EXPECT_EQ(camera->position, Camera::startPosition);
 }
 
+struct TapCase {
+    const char *name;
+    unsigned char key;
+    glm::vec3 (*expectedAfterOneTick)(const Camera &before);
+};
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const TapCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class KeyTapTest : public InputHandlersTest, public ::testing::WithParamInterface<TapCase> {};
+
+// Press and release both arrive while a frame is drawn: the next tick acts once, the one after
+// does nothing.
+TEST_P(KeyTapTest, ATapBetweenTwoTicksActsForExactlyOneTick) {
+    const TapCase &c = GetParam();
+    camera->position = glm::vec3(3.0f, 40.0f, 5.0f);
+    const Camera before = *camera;
+    onKeyDown(c.key, 0, 0);
+    onKeyUp(c.key, 0, 0);
+    updateMovement();
+    const glm::vec3 expected = c.expectedAfterOneTick(before);
+    EXPECT_NEAR(glm::length(camera->position - expected), 0.0f, 1e-4f);
+    camera->position = before.position;
+    updateMovement();
+    EXPECT_EQ(camera->position, before.position) << "the tap acted on a second tick";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTapTest,
+    ::testing::Values(
+        TapCase{"r", 'r', [](const Camera &) { return Camera::startPosition; }},
+        TapCase{"w", 'w', [](const Camera &b) { return b.position - b.zAxis / 3.0f; }},
+        TapCase{"s", 's', [](const Camera &b) { return b.position + b.zAxis / 3.0f; }},
+        TapCase{"a", 'a', [](const Camera &b) { return b.position - b.xAxis / 3.0f; }},
+        TapCase{"d", 'd', [](const Camera &b) { return b.position + b.xAxis / 3.0f; }},
+        TapCase{"upperCaseW", 'W', [](const Camera &b) { return b.position; }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(InputHandlersTest, AHeldKeyStillActsOncePerTickUntilReleased) {
+    onKeyDown('d', 0, 0);
+    onKeyDown('d', 0, 0); // auto-repeat
+    updateMovement();
+    updateMovement();
+    const glm::vec3 twoSteps = Camera::startPosition + camera->xAxis * (2.0f / 3.0f);
+    EXPECT_NEAR(glm::length(camera->position - twoSteps), 0.0f, 1e-4f);
+    onKeyUp('d', 0, 0);
+    updateMovement();
+    EXPECT_NEAR(glm::length(camera->position - twoSteps), 0.0f, 1e-4f);
+}
+
 struct MouseCase {
     const char *name;
     int width;
@@ -110,15 +165,19 @@ struct MouseCase {
 
 class MouseLookTest : public InputHandlersTest, public ::testing::WithParamInterface<MouseCase> {};
 
+// One event at a time: the pointer comes from the centre, where the last warp put it.
 TEST_P(MouseLookTest, TurnsByAQuarterDegreePerPixelWithinThePitchRule) {
     const MouseCase &c = GetParam();
     windowWidth = c.width;
+    pointerX = c.width / 2;
     camera->rotation.x = c.pitchBefore;
     const float yawBefore = camera->rotation.y;
-    EXPECT_TRUE(applyMouseLook(c.x, c.y));
+    const bool moved = c.x != pointerX || c.y != pointerY;
+    EXPECT_EQ(applyMouseLook(c.x, c.y), moved);
     EXPECT_FLOAT_EQ(camera->rotation.x, c.pitchAfter);
     EXPECT_FLOAT_EQ(camera->rotation.y, yawBefore + c.yawChange);
-    EXPECT_TRUE(justWarped);
+    EXPECT_EQ(pointerX, c.width / 2) << "the next travel counts from the centre";
+    EXPECT_EQ(pointerY, 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,12 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
                       MouseCase{"oddWidthCentreTruncates", 801, 0.0f, 401, 300, 0.0f, -0.25f}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(InputHandlersTest, TheEventAfterAWarpIsSkippedWhateverItsOffset) {
+// After a turn the pointer is warped back, and the warp's own event comes at the centre: it is
+// no travel. The pointer seen elsewhere turns the camera by its travel from the centre.
+TEST_F(InputHandlersTest, TheWarpsOwnEventIsNoTravelAndTheNextMoveCountsFromTheCentre) {
     EXPECT_TRUE(applyMouseLook(500, 300));
     const glm::vec3 turned = camera->rotation;
-    EXPECT_FALSE(applyMouseLook(0, 0));
+    EXPECT_FALSE(applyMouseLook(400, 300));
     EXPECT_EQ(camera->rotation, turned);
-    EXPECT_FALSE(justWarped);
     EXPECT_TRUE(applyMouseLook(401, 300));
     EXPECT_FLOAT_EQ(camera->rotation.y, turned.y - 0.25f);
     EXPECT_EQ(mouseDeltaX, 1);

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "gl_program_fixture.h"
@@ -116,10 +118,23 @@ const Screenshot &flatPicture() {
     return shot;
 }
 
-TEST(ViewerBadFileTest, MissingHeightMapIsReportedBeforeTheQuestionAndTheGroundIsFlat) {
+struct UnloadableHeightMapCase {
+    const char *name;
+    void (*spoil)();
+};
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const UnloadableHeightMapCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ViewerUnloadableHeightMapTest : public ::testing::TestWithParam<UnloadableHeightMapCase> {};
+
+// A FIFO would block the read before main, deaf to everything: it counts as missing.
+TEST_P(ViewerUnloadableHeightMapTest, IsReportedBeforeTheQuestionAndTheGroundIsFlat) {
     const Screenshot &flat = flatPicture();
     ViewerSession session;
-    fs::remove(heightMap);
+    GetParam().spoil();
     ASSERT_EQ(session.start(), "");
     // The heightmap is read before main runs, so its line is in the pipe while the box is shown.
     session.viewer->readPrinted();
@@ -131,6 +146,17 @@ TEST(ViewerBadFileTest, MissingHeightMapIsReportedBeforeTheQuestionAndTheGroundI
     EXPECT_LT(differingFraction(startPosePicture(session), flat), samePictureBound);
     expectRunsOnAndQuitsCleanly(session);
 }
+
+void makeFifo(const std::string &path) {
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ViewerUnloadableHeightMapTest,
+    ::testing::Values(UnloadableHeightMapCase{"Missing", [] { fs::remove(heightMap); }},
+                      UnloadableHeightMapCase{"Fifo", [] { makeFifo(heightMap); }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 enum class ExpectedPicture { shipped, flat, notShipped };
 
@@ -264,7 +290,7 @@ TEST(ViewerBadFileTest, EmptyShaderFolderPrintsNothingAndRunsOn) {
     expectRunsOnAndQuitsCleanly(session);
 }
 
-enum class Spoil { missing, empty, garbage, truncated };
+enum class Spoil { missing, empty, garbage, truncated, fifo };
 
 struct TextureCase {
     const char *name;
@@ -286,6 +312,9 @@ void spoilTexture(const std::string &path, Spoil spoil) {
     case Spoil::truncated:
         // The signature and header survive; the image data stops half-way.
         writeFile(path, readFile(path).substr(0, fs::file_size(path) / 2));
+        break;
+    case Spoil::fifo:
+        makeFifo(path);
         break;
     }
 }
@@ -315,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextureCase{"GarbageTerrain", "Terrain.png", Spoil::garbage},
                       TextureCase{"MissingTop", "Top.png", Spoil::missing},
                       TextureCase{"EmptyTop", "Top.png", Spoil::empty},
-                      TextureCase{"TruncatedTop", "Top.png", Spoil::truncated}),
+                      TextureCase{"TruncatedTop", "Top.png", Spoil::truncated},
+                      TextureCase{"FifoTerrain", "Terrain.png", Spoil::fifo}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ViewerBadFileTest, NoResourcesAtAllRunsOnReportingEveryTextureEachFrame) {

@@ -1,10 +1,13 @@
 // Every control of the real viewer, driven by XTest and read back from its console and window.
 #include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 #include "viewer_session.h"
+#include "x11_window_finder.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
@@ -121,6 +124,26 @@ TEST_F(ViewerControlsTest, ResetReturnsToTheStartPose) {
     EXPECT_EQ(poses.back().rotation, startRotation);
 }
 
+// Press and release sent in one go reach the viewer between two ticks.
+TEST_F(ViewerControlsTest, KeysTappedBetweenTicksStillAct) {
+    const auto distanceMoved = [](const Pose &p) {
+        return glm::length(p.position - startPosition);
+    };
+    for (int taps = 1; taps <= 3; ++taps) {
+        x11test::pressKey(session.x->display, XK_d);
+        const auto moved = session.waitForPose(
+            [&](const Pose &p) { return distanceMoved(p) > (taps - 0.5f) * stepLength; },
+            Seconds(3));
+        ASSERT_TRUE(moved) << "tap " << taps << " of d did nothing";
+        EXPECT_NEAR(distanceMoved(*session.nextPose()), taps * stepLength, poseTolerance)
+            << "tap " << taps << " moved more than one step";
+    }
+    x11test::pressKey(session.x->display, XK_r);
+    EXPECT_TRUE(
+        session.waitForPose([](const Pose &p) { return p.position == startPosition; }, Seconds(3)))
+        << "a tap of r did not reset";
+}
+
 TEST_F(ViewerControlsTest, MouseLookTurnsAQuarterDegreePerPixelWithinThePitchRule) {
     glm::vec3 rotation = rotationAfterPointerAt(440, 300);
     EXPECT_FLOAT_EQ(rotation.y, -1.5f - 10.0f) << "40 pixels right";
@@ -132,6 +155,49 @@ TEST_F(ViewerControlsTest, MouseLookTurnsAQuarterDegreePerPixelWithinThePitchRul
     EXPECT_FLOAT_EQ(rotation.x, -45.0f + 10.0f) << "down at -45 is refused, 40 up is taken";
     EXPECT_FLOAT_EQ(rotation.y, -11.5f);
 }
+
+struct BurstCase {
+    const char *name;
+    std::vector<int> xs; // pointer positions along the centre row, sent in one go
+    float yawChange;     // degrees: a quarter of the travel from the centre to the last position
+};
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const BurstCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ViewerMouseBurstTest : public ViewerControlsTest,
+                             public ::testing::WithParamInterface<BurstCase> {};
+
+// Moves sent in one go reach the viewer as a queue of events, most of them from before the
+// viewer's warp back to the centre.
+TEST_P(ViewerMouseBurstTest, TurnsByTheTravelHoweverTheEventsArrive) {
+    const BurstCase &c = GetParam();
+    const glm::vec3 before = session.nextPose()->rotation;
+    const WindowGeometry origin = windowGeometry(session.x->display, session.window);
+    for (int x : c.xs) {
+        XTestFakeMotionEvent(session.x->display, DefaultScreen(session.x->display), origin.x + x,
+                             origin.y + 300, CurrentTime);
+    }
+    XFlush(session.x->display);
+    ASSERT_TRUE(session.waitForPose([&](const Pose &p) { return p.rotation != before; }));
+    // The queue is worked off within a few ticks; the yaw must then stay.
+    std::vector<Pose> poses;
+    for (int tick = 0; tick < 10; ++tick) {
+        poses.push_back(*session.nextPose());
+    }
+    EXPECT_FLOAT_EQ(poses.back().rotation.y, before.y + c.yawChange);
+    EXPECT_EQ(poses.back().rotation.x, before.x);
+    EXPECT_EQ(poses.back().rotation, poses[poses.size() - 5].rotation) << "still turning";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, ViewerMouseBurstTest,
+    ::testing::Values(
+        BurstCase{"tenStepsRight", {410, 420, 430, 440, 450, 460, 470, 480, 490, 500}, -25.0f},
+        BurstCase{"outOfTheWindowAndBack", {500, 600, 700, 900, 1000, 700, 420}, -5.0f}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ViewerControlsTest, ThePointerIsHiddenOverTheWindow) {
     movePointer(session.x->display, session.window, 420, 300);

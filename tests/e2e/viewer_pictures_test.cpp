@@ -1,11 +1,13 @@
 // The viewer's picture at fixed poses against reference images committed beside this file.
 // Software rasterisers differ in the last bits between CPUs, so a pixel matches within 16 per
 // channel and at most 0.5 % of pixels may differ. VIEWER_UPDATE_REFERENCES=1 rewrites them.
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "gl_program_fixture.h"
 #include "viewer_session.h"
+#include "x11_window_finder.h"
 
 #include <X11/keysym.h>
 
@@ -63,6 +65,35 @@ protected:
         ASSERT_TRUE(session.waitForPose([&](const Pose &p) { return p.rotation != before; }));
     }
 
+    // Flies exactly this many steps forward: held w to come near, then single taps, each of
+    // which moves one step however the ticks fall.
+    void flyForwardSteps(int steps) {
+        const glm::vec3 start = session.nextPose()->position;
+        const auto stepsTaken = [&](const Pose &pose) {
+            return int(std::lround(glm::length(pose.position - start) * 3.0f));
+        };
+        setKey(session.x->display, XK_w, true);
+        const auto near = session.waitForPose(
+            [&](const Pose &pose) { return stepsTaken(pose) >= steps - 30; }, Seconds(120));
+        setKey(session.x->display, XK_w, false);
+        ASSERT_TRUE(near) << "the flight never came near";
+        for (int taps = 0; taps < 100; ++taps) {
+            const Pose settled = *session.nextPose();
+            if (settled.position != session.nextPose()->position) {
+                continue;
+            }
+            const int missing = steps - stepsTaken(settled);
+            if (missing == 0) {
+                return;
+            }
+            x11test::pressKey(session.x->display, missing > 0 ? XK_w : XK_s);
+            ASSERT_TRUE(session.waitForPose(
+                [&](const Pose &p) { return p.position != settled.position; }, Seconds(10)))
+                << "a tap did not move the camera";
+        }
+        FAIL() << "the flight never stopped at " << steps << " steps";
+    }
+
     ViewerSession session;
 };
 
@@ -77,6 +108,19 @@ TEST_F(ViewerPicturesTest, AfterLookingRightAndUp) {
     ASSERT_FLOAT_EQ(pose.rotation.y, -21.5f);
     ASSERT_FLOAT_EQ(pose.rotation.x, -30.0f);
     expectMatchesReference(session, "looked_right_and_up");
+}
+
+// Over the terrain's edge, looking across it between -z and +x: cells further along x are drawn
+// later, so only the depth test keeps far slopes from painting over nearer ridges.
+TEST_F(ViewerPicturesTest, AfterFlyingAndTurningRight) {
+    flyForwardSteps(300);
+    lookBy(174, 0);
+    lookBy(0, -100);
+    const Pose pose = *session.nextPose();
+    ASSERT_FLOAT_EQ(pose.rotation.y, -45.0f);
+    ASSERT_FLOAT_EQ(pose.rotation.x, -20.0f);
+    ASSERT_NEAR(pose.position.y, 190.0f - 100.0f * std::sqrt(0.5f), 0.01f);
+    expectMatchesReference(session, "flown_and_turned_right");
 }
 
 TEST_F(ViewerPicturesTest, WireframeAtTheStartPose) {

@@ -1,7 +1,9 @@
 // The real viewer from exec to Escape, as a user meets it.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "viewer_session.h"
+#include "x11_window_finder.h"
 
 #include <X11/keysym.h>
 
@@ -39,5 +41,81 @@ TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
         << "the sky cube covers every pixel the terrain leaves";
     EXPECT_EQ(session.quit(), 0);
 }
+
+struct OldGlCase {
+    const char *name;
+    const char *environment;
+};
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const OldGlCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ViewerOldGlTest : public ::testing::TestWithParam<OldGlCase> {};
+
+// The GL entry points the viewer calls are null on such a GL: one line, status 1, no crash.
+TEST_P(ViewerOldGlTest, SaysWhatIsMissingAndExitsWithStatusOne) {
+    ViewerSession session;
+    ASSERT_FALSE(session.server.display.empty());
+    const std::string script = std::string("exec env ") + GetParam().environment + " \"$0\" 2>&1";
+    ViewerProcess viewer("/bin/sh", session.folder.path, session.server.display,
+                         {"-c", script, viewerExecutable()});
+    EXPECT_EQ(viewer.waitForExit(Seconds(20)), 1);
+    viewer.readPrinted();
+    ASSERT_EQ(viewer.lines.size(), 1u);
+    EXPECT_EQ(viewer.lines[0].rfind("Terrain needs OpenGL 3.3 with GLSL 3.30; ", 0), 0u)
+        << viewer.lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ViewerOldGlTest,
+                         ::testing::Values(OldGlCase{"Gl14", "MESA_GL_VERSION_OVERRIDE=1.4"},
+                                           OldGlCase{"Gl32", "MESA_GL_VERSION_OVERRIDE=3.2"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct ClosedStreamsCase {
+    const char *name;
+    const char *redirections; // applied by the shell before it runs the viewer
+};
+
+// Test names come from the name generator; this keeps the listing free of byte dumps.
+void PrintTo(const ClosedStreamsCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ViewerClosedStreamsTest : public ::testing::TestWithParam<ClosedStreamsCase> {};
+
+// A closed stdout would go to the X connection, and the pose lines into the X protocol stream.
+TEST_P(ViewerClosedStreamsTest, DrawsAndQuitsCleanly) {
+    ViewerSession session;
+    ASSERT_FALSE(session.server.display.empty());
+    session.x = std::make_unique<XSession>(session.server.display);
+    ASSERT_NE(session.x->display, nullptr);
+    const std::string script = std::string("exec \"$0\" ") + GetParam().redirections;
+    session.viewer =
+        std::make_unique<ViewerProcess>("/bin/sh", session.folder.path, session.server.display,
+                                        std::vector<std::string>{"-c", script, viewerExecutable()});
+    const std::chrono::milliseconds windowTimeout{20000};
+    session.dialog =
+        x11test::waitForWindowByTitle(session.x->display, "Start FullScreen?", windowTimeout);
+    ASSERT_NE(session.dialog, None) << "the full-screen question did not appear";
+    ASSERT_TRUE(x11test::waitForInputFocus(session.x->display, session.dialog, windowTimeout));
+    x11test::pressKey(session.x->display, XK_n);
+    session.window = x11test::waitForWindowByTitle(session.x->display, "Terrain", windowTimeout);
+    ASSERT_NE(session.window, None);
+    XSetInputFocus(session.x->display, session.window, RevertToParent, CurrentTime);
+    auto terrainDrawn = [](const Screenshot &shot) {
+        return shot.width == 800 && shot.fractionNear(clearColour, 300, 450, 500, 590, 8) < 0.05 &&
+               shot.fractionNear({0, 0, 0, 255}, 300, 450, 500, 590, 8) < 0.05;
+    };
+    EXPECT_TRUE(terrainDrawn(session.waitForPicture(terrainDrawn, Seconds(20))))
+        << "no frame was drawn";
+    EXPECT_EQ(session.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ViewerClosedStreamsTest,
+                         ::testing::Values(ClosedStreamsCase{"Stdout", ">&-"},
+                                           ClosedStreamsCase{"All", "<&- >&- 2>&-"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
