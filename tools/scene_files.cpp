@@ -1,15 +1,9 @@
 #include "scene_files.h"
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 #include "landscape.h"
 #include "png_codec.h"
 #include "sky_faces.h"
 #include "terrain_texture.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -17,39 +11,21 @@ SceneFile pngFile(const std::string &name, const RgbImage &image) {
     return {name, encodeRgbPng(image)};
 }
 
-// Hidden and without a ".png" ending, so the viewer never loads a file still being written.
-fs::path temporaryPath(const fs::path &folder, const std::string &name) {
-    return folder / ("." + name + ".partial-" + std::to_string(getpid()));
-}
-
-bool writeBytes(const fs::path &path, const std::vector<unsigned char> &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return !out.fail();
-}
-
-void removeTemporaries(const fs::path &folder, const std::vector<SceneFile> &files) {
-    for (const SceneFile &file : files) {
-        std::error_code ignored;
-        fs::remove(temporaryPath(folder, file.name), ignored);
-    }
-}
-
-} // namespace
-
-std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
-                                  std::uint64_t seed, std::ostream &progress) {
-    std::vector<SceneFile> files;
+HeightField heightmapOf(const HeightField &source, EdgeMode heightmapEdges,
+                        std::ostream &progress) {
     progress << "Heightmap: " << source.width << "x" << source.height << " to " << heightmapSize
              << "x" << heightmapSize << std::endl;
-    const HeightField heightmap =
-        resample(source, heightmapSize, heightmapSize, 0.0f, 0.0f, heightmapEdges);
-    const HeightScale scale = byteScaleOf(heightmap);
+    return resample(source, heightmapSize, heightmapSize, 0.0f, 0.0f, heightmapEdges);
+}
+
+std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &heightmap,
+                                  const HeightScale &scale, TextureColouring colouring,
+                                  std::uint64_t seed, std::ostream &progress) {
+    std::vector<SceneFile> files;
     const std::vector<std::uint8_t> bytes = toBytes(heightmap, scale);
     files.push_back({"HeightMap.raw", {bytes.begin(), bytes.end()}});
     progress << "Terrain texture: " << terrainTextureSize << "x" << terrainTextureSize << std::endl;
-    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, seed)));
+    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, colouring, seed)));
     for (const SkyFace &face : skyFaces()) {
         progress << "Sky face " << face.fileName << ": " << skyFaceSize << "x" << skyFaceSize
                  << std::endl;
@@ -58,31 +34,24 @@ std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapE
     return files;
 }
 
+} // namespace
+
+std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
+                                  std::uint64_t seed, std::ostream &progress) {
+    const HeightField heightmap = heightmapOf(source, heightmapEdges, progress);
+    return sceneFiles(source, heightmap, byteScaleOf(heightmap), TextureColouring::relative, seed,
+                      progress);
+}
+
+std::vector<SceneFile> buildScaledScene(const HeightField &source, EdgeMode heightmapEdges,
+                                        const HeightScale &scale, TextureColouring colouring,
+                                        std::uint64_t seed, std::ostream &progress) {
+    const HeightField heightmap = heightmapOf(source, heightmapEdges, progress);
+    return sceneFiles(source, heightmap, scale, colouring, seed, progress);
+}
+
 std::vector<SceneFile> buildDefaultScene(std::uint64_t seed, std::ostream &progress) {
     progress << "Landscape: " << landscapeSize << "x" << landscapeSize << ", seed " << seed
              << ", noise and rain erosion" << std::endl;
     return buildScene(synthesiseLandscape(seed), EdgeMode::wrap, seed, progress);
-}
-
-std::string writeScene(const std::string &folder, const std::vector<SceneFile> &files) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        return "cannot create the folder '" + folder + "': " + error.message();
-    }
-    for (const SceneFile &file : files) {
-        if (file.bytes.empty() || !writeBytes(temporaryPath(folder, file.name), file.bytes)) {
-            removeTemporaries(folder, files);
-            return "cannot write '" + temporaryPath(folder, file.name).string() + "'";
-        }
-    }
-    for (const SceneFile &file : files) {
-        fs::rename(temporaryPath(folder, file.name), fs::path(folder) / file.name, error);
-        if (error) {
-            removeTemporaries(folder, files);
-            return "cannot rename into '" + (fs::path(folder) / file.name).string() +
-                   "': " + error.message();
-        }
-    }
-    return "";
 }

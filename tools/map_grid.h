@@ -1,0 +1,39 @@
+// A map's heights at the resolution the scene needs, with which samples hold data, and the
+// repairs of the missing ones: voids inside the map are filled from their surroundings, the
+// area outside the map's outline is told apart from them.
+#pragma once
+
+#include <cstdint>
+#include <gdal_priv.h>
+#include <string>
+#include <vector>
+
+#include "height_field.h"
+
+struct MapGrid {
+    HeightField heights;
+    std::vector<std::uint8_t> valid; // 1 where `heights` holds data, per sample
+};
+
+// The whole band read into a width x height grid: averaged when shrinking (GDAL takes overviews
+// where the file has them), cubic when enlarging. Values go through the band's scale and offset.
+// On failure `error` holds GDAL's reason.
+MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *error);
+
+void flipRows(MapGrid &grid);
+void flipColumns(MapGrid &grid);
+
+// 1 for each missing sample joined to the grid's border through missing samples: the land
+// outside the map's outline rather than a void inside it.
+std::vector<std::uint8_t> outsideOutline(const MapGrid &grid);
+
+struct VoidCount {
+    std::size_t samples = 0;
+    int regions = 0;
+};
+
+// Missing samples that are not outside the outline, counted by connected region.
+VoidCount countVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside);
+
+// Interpolates every missing sample from the valid ones around it, as gdal_fillnodata does.
+bool fillMissing(MapGrid &grid, std::string *error);

@@ -1,0 +1,38 @@
+// Opens an elevation model through GDAL, either a raster GDAL recognises or raw samples whose
+// layout the user states, and tells how its rows lie on the ground. Only regular files reach
+// GDAL, so a device, a FIFO or a folder is refused before a byte of it is read.
+#pragma once
+
+#include <gdal_priv.h>
+#include <string>
+
+#include "heightmap_import.h"
+
+struct RasterSource {
+    GDALDatasetUniquePtr dataset;
+    GDALRasterBand *band = nullptr; // the heights: the dataset's first band
+    std::string format;             // GDAL's long name of the driver, or "raw samples"
+    std::string error;              // a few words that follow the file's name; empty on success
+};
+
+RasterSource openRaster(const std::string &path, const RawLayout &raw);
+
+// Where the rows and columns lie and how large a pixel is on the ground.
+struct GroundGeometry {
+    bool georeferenced = false; // false: an image, first row north, square pixels
+    bool southUp = false;       // the first row is the southern edge
+    bool eastLeft = false;      // the first column is the eastern edge
+    bool geographic = false;    // pixel sizes came in degrees
+    double pixelWidth = 1.0;    // metres on the ground, or 1 for an image
+    double pixelHeight = 1.0;
+    double latitude = 0.0; // degrees, of the map's centre, when geographic
+};
+
+GroundGeometry groundGeometryOf(GDALDataset &dataset);
+
+// Metres per unit of the band's values, or 0 when the heights' unit is not known to be a length.
+// A georeferenced elevation model without a stated unit is taken to be in metres.
+double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry);
+
+// GDAL's last error message, for the one line of a refusal.
+std::string lastGdalMessage();
