@@ -82,7 +82,7 @@ std::string outlierWarning(std::vector<float> heights, const std::string &unit) 
     }
     const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
     return "Warning: " + std::to_string(above + below) +
-           " samples lie far outside the rest (99.8 % lie within " + number(low) + " to " +
+           " samples read lie far outside the rest (99.8 % lie within " + number(low) + " to " +
            number(high) + unit + ", all within " + number(*lowest) + " to " + number(*highest) +
            unit + "): spikes or an unmarked nodata value?";
 }
@@ -93,15 +93,22 @@ void toMetres(MapGrid &grid, double metresPerUnit) {
     }
 }
 
+// The map at its place in the square, enlarged only now that it has no missing samples.
 HeightField squareWithMap(const MapGrid &grid, const std::vector<std::uint8_t> &outside,
                           const MapPlacement &place, float base) {
+    HeightField map = grid.heights;
+    for (std::size_t i = 0; i < outside.size(); ++i) {
+        map.samples[i] = outside[i] ? base : map.samples[i];
+    }
+    if (map.width != place.width || map.height != place.height) {
+        map = resample(map, place.width, place.height, 0.0f, 0.0f, EdgeMode::clamp);
+    }
     HeightField square = makeHeightField(importSquareSize, importSquareSize);
     std::fill(square.samples.begin(), square.samples.end(), base);
     for (int y = 0; y < place.height; ++y) {
         for (int x = 0; x < place.width; ++x) {
-            const std::size_t index = std::size_t(y) * place.width + x;
-            square.at(place.left + x, place.top + y) =
-                outside[index] ? base : grid.heights.samples[index];
+            // The cubic filter may undershoot at the outline: never below the base.
+            square.at(place.left + x, place.top + y) = std::max(base, map.at(x, y));
         }
     }
     return square;
@@ -167,7 +174,8 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
     const double groundHeight = rows * geometry.pixelHeight;
     const MapPlacement place = placeMap(groundWidth, groundHeight);
     std::string error;
-    MapGrid grid = readMapGrid(band, place.width, place.height, &error);
+    MapGrid grid =
+        readMapGrid(band, std::min(columns, place.width), std::min(rows, place.height), &error);
     if (!error.empty()) {
         return refuse(error);
     }
@@ -193,13 +201,17 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
     const std::vector<std::uint8_t> outside = outsideOutline(grid);
     const VoidCount voids = countVoids(grid, outside);
     const std::size_t missing = grid.valid.size() - heights.size();
-    if (missing > 0 && !fillMissing(grid, &error)) {
+    // Only voids need filling: the outside of the outline is laid at the base below.
+    if (voids.samples > 0 && !fillMissing(grid, &error)) {
         return refuse(error);
     }
     const float relief = *highest - *lowest;
     const float base = *lowest - plinthDrop * relief;
     imported.field = squareWithMap(grid, outside, place, base);
-    imported.scale = {base, 255.0f / (*highest - base)};
+    // Enlarging may overshoot the highest sample a little: the range takes that in.
+    const float top =
+        *std::max_element(imported.field.samples.begin(), imported.field.samples.end());
+    imported.scale = {base, 255.0f / (top - base)};
 
     const bool groundKnown = geometry.georeferenced && imported.metres;
     const double squareSide = std::max(groundWidth, groundHeight) * importSquareSize /
@@ -237,13 +249,14 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
         "Format: " + source.format,
         "Size: " + size + " samples of " + GDALGetDataTypeName(band.GetRasterDataType()) +
             (grid.valid.size() < std::size_t(columns) * rows
-                 ? ", read as " + std::to_string(place.width) + "x" + std::to_string(place.height)
+                 ? ", read as " + std::to_string(grid.heights.width) + "x" +
+                       std::to_string(grid.heights.height)
                  : ""),
         "Heights: " + number(*lowest) + " to " + number(*highest) + unit +
             (imported.metres ? ", coloured by elevation" : ", coloured by relative height"),
         "Nodata: " +
             (missing == 0
-                 ? std::string("none")
+                 ? "none in the " + std::to_string(grid.valid.size()) + " samples read"
                  : std::to_string(missing) + " of " + std::to_string(grid.valid.size()) +
                        " samples read (" + percent(missing, grid.valid.size()) +
                        "): " + std::to_string(missing - voids.samples) +

@@ -13,11 +13,8 @@ bool readBand(GDALRasterBand &band, int width, int height, GDALDataType type, vo
               bool withProgress) {
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
-    const bool shrinking = width <= band.GetXSize() && height <= band.GetYSize();
-    extra.eResampleAlg = shrinking ? GRIORA_Average : GRIORA_Cubic;
-    if (type == GDT_Byte && !shrinking) {
-        extra.eResampleAlg = GRIORA_NearestNeighbour; // a mask stays 0 or 255
-    }
+    // GDAL's average leaves nodata out of each mean; its cubic would blend it in.
+    extra.eResampleAlg = GRIORA_Average;
     if (withProgress) {
         extra.pfnProgress = GDALTermProgress;
     }

@@ -15,9 +15,9 @@ struct MapGrid {
     std::vector<std::uint8_t> valid; // 1 where `heights` holds data, per sample
 };
 
-// The whole band read into a width x height grid: averaged when shrinking (GDAL takes overviews
-// where the file has them), cubic when enlarging. Values go through the band's scale and offset.
-// On failure `error` holds GDAL's reason.
+// The whole band read into a grid of at most its own size, each sample the mean of the valid
+// ones it covers (GDAL takes overviews where the file has them). Values go through the band's
+// scale and offset. On failure `error` holds GDAL's reason.
 MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *error);
 
 void flipRows(MapGrid &grid);
