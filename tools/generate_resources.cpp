@@ -15,6 +15,9 @@ int fail(const std::string &message) {
 }
 
 int run(const GeneratorOptions &options) {
+    if (const std::string problem = outputFolderProblem(options.outputFolder); !problem.empty()) {
+        return fail(problem);
+    }
     const auto start = std::chrono::steady_clock::now();
     std::vector<SceneFile> files;
     if (options.importPath.empty()) {

@@ -155,11 +155,19 @@ std::string absoluteFolder(const std::string &folder) {
     return chosen.has_filename() ? chosen.string() : chosen.parent_path().string();
 }
 
+std::string outputFolderProblem(const std::string &folder) {
+    const fs::path target = absoluteFolder(folder);
+    std::error_code error;
+    return fs::exists(target, error) && !fs::is_directory(target, error)
+               ? "'" + target.string() + "' is not a folder"
+               : "";
+}
+
 std::string writeScene(const std::string &folder, const std::vector<SceneFile> &files) {
     const fs::path target = absoluteFolder(folder);
     std::error_code error;
-    if (fs::exists(target, error) && !fs::is_directory(target, error)) {
-        return "'" + target.string() + "' is not a folder";
+    if (const std::string problem = outputFolderProblem(folder); !problem.empty()) {
+        return problem;
     }
     fs::create_directories(target.parent_path(), error);
     if (error) {

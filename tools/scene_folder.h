@@ -12,5 +12,8 @@
 // its absolute path, or an empty text on success.
 std::string writeScene(const std::string &folder, const std::vector<SceneFile> &files);
 
+// Why the folder cannot take a scene (it is a file), checked before any work; empty when it can.
+std::string outputFolderProblem(const std::string &folder);
+
 // The folder as messages name it: absolute, through any symbolic link to it.
 std::string absoluteFolder(const std::string &folder);
