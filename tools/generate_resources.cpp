@@ -67,6 +67,9 @@ int main(int argc, char **argv) {
         return 0;
     }
     GDALAllRegister();
+    // Every block is read once, so a large cache (GDAL takes 5 % of the RAM) would only hold
+    // memory: this bounds the import's peak whatever the input's size.
+    GDALSetCacheMax64(std::int64_t(64) << 20);
     // GDAL's own messages would add lines to a refusal: the error text says what failed.
     CPLSetErrorHandler(CPLQuietErrorHandler);
     const int status = run(parsed.options);

@@ -1,5 +1,7 @@
 #include "scene_files.h"
 
+#include <future>
+
 #include "landscape.h"
 #include "png_codec.h"
 #include "sky_faces.h"
@@ -21,15 +23,22 @@ HeightField heightmapOf(const HeightField &source, EdgeMode heightmapEdges,
 std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &heightmap,
                                   const HeightScale &scale, TextureColouring colouring,
                                   std::uint64_t seed, std::ostream &progress) {
+    // The sky does not depend on the terrain: it renders on a second core meanwhile.
+    std::future<std::vector<SceneFile>> sky = std::async(std::launch::async, [seed] {
+        std::vector<SceneFile> faces;
+        for (const SkyFace &face : skyFaces()) {
+            faces.push_back(pngFile(face.fileName, renderSkyFace(face, seed)));
+        }
+        return faces;
+    });
     std::vector<SceneFile> files;
     const std::vector<std::uint8_t> bytes = toBytes(heightmap, scale);
     files.push_back({"HeightMap.raw", {bytes.begin(), bytes.end()}});
     progress << "Terrain texture: " << terrainTextureSize << "x" << terrainTextureSize << std::endl;
     files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, colouring, seed)));
-    for (const SkyFace &face : skyFaces()) {
-        progress << "Sky face " << face.fileName << ": " << skyFaceSize << "x" << skyFaceSize
-                 << std::endl;
-        files.push_back(pngFile(face.fileName, renderSkyFace(face, seed)));
+    progress << "Sky faces: 6 of " << skyFaceSize << "x" << skyFaceSize << std::endl;
+    for (SceneFile &face : sky.get()) {
+        files.push_back(std::move(face));
     }
     return files;
 }
