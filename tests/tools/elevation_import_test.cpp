@@ -37,6 +37,7 @@ protected:
         }
     }
 
+public:
     // Along every row of the map's inside, heights that rise eastwards in the file do so in
     // the heightmap too, within a rounding step.
     static void expectRisingEastwards(const ImportedScene &scene) {
@@ -50,24 +51,79 @@ protected:
         }
     }
 
+protected:
     TempDirectory folder;
 };
 
-TEST_F(ElevationImport, FillsAVoidInsideFromItsSurroundings) {
-    Raster raster =
-        projected(makeRaster(200, 200, [](int column, int) { return 100 + column; }), 30.0);
-    raster.type = GDT_Int16;
+TEST_F(ElevationImport, KeepsLowHillsGreenWhereAnImageWouldBeSnowy) {
+    const auto hills = [](int column, int row) {
+        return 100.0 +
+               400.0 * std::exp(-(std::pow(column - 100, 2) + std::pow(row - 100, 2)) / 800.0);
+    };
+    Raster image = makeRaster(200, 200, hills);
+    image.type = GDT_UInt16;
+    writeRaster("hills.tif", "GTiff", projected(makeRaster(200, 200, hills), 30.0));
+    writeRaster("hills.png", "PNG", image);
+    const auto snowyShare = [](const ImportedScene &scene) {
+        int snowy = 0;
+        for (int z = 0; z < heightmapSide; ++z) {
+            for (int x = 0; x < heightmapSide; ++x) {
+                const glm::vec3 colour = scene.colourAt(x, z);
+                snowy += std::min({colour.r, colour.g, colour.b}) > 200.0f ? 1 : 0;
+            }
+        }
+        return double(snowy) / (heightmapSide * heightmapSide);
+    };
+    // Metres: a 500 m hill has no snow. An image's heights have no unit: its top is white.
+    EXPECT_EQ(snowyShare(import("hills.tif")), 0.0);
+    EXPECT_GT(snowyShare(import("hills.png")), 0.005);
+}
+
+struct VoidCase {
+    const char *name;
+    const char *driver;
+    const char *file;
+    GDALDataType type;
+    double noData;
+};
+
+void PrintTo(const VoidCase &voidCase, std::ostream *out) {
+    *out << voidCase.name;
+}
+
+class VoidFilling : public ::testing::TestWithParam<VoidCase> {};
+
+TEST_P(VoidFilling, FillsAVoidInsideFromItsSurroundings) {
+    TempDirectory folder;
+    const VoidCase &c = GetParam();
+    Raster raster = makeRaster(200, 200, [](int column, int) { return 100 + column; });
+    if (std::string(c.driver) != "PNG") {
+        raster = projected(raster, 30.0);
+    }
+    raster.type = c.type;
     raster.hasNoData = true;
-    raster.noData = voidValue;
+    raster.noData = c.noData;
     for (int row = 80; row < 120; ++row) {
         for (int column = 80; column < 130; ++column) {
-            raster.values[std::size_t(row) * raster.width + column] = voidValue;
+            raster.values[std::size_t(row) * raster.width + column] = c.noData;
         }
     }
-    writeRaster("void.tif", "GTiff", raster);
-    expectRisingEastwards(import("void.tif"));
+    writeRaster(c.file, c.driver, raster);
+    const GeneratorRun run = runGenerator(std::string("--import ") + c.file + " --output out");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ElevationImport::expectRisingEastwards(readImportedScene("out"));
     EXPECT_NE(run.output.find(" in 1 voids, filled"), std::string::npos) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NodataKinds, VoidFilling,
+    ::testing::Values(VoidCase{"geoTiffNodata", "GTiff", "void.tif", GDT_Int16, voidValue},
+                      // An SRTM void is -32768, which read unsigned would be a 32 km spike.
+                      VoidCase{"srtmStyleFloat", "GTiff", "void32.tif", GDT_Float32, voidValue},
+                      VoidCase{"asciiGridNodata", "AAIGrid", "void.asc", GDT_Int32, -9999.0},
+                      // A PNG marks it with its transparent grey value.
+                      VoidCase{"pngTransparent", "PNG", "void.png", GDT_UInt16, 0.0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ElevationImport, LaysTheOutsideOfAnOutlineAtThePlinthsBase) {
     constexpr int side = 200;
