@@ -35,10 +35,11 @@ int run(const GeneratorOptions &options) {
         }
         std::cout << "Output: " << absoluteFolder(options.outputFolder) << std::endl;
         // The map stands on a plinth inside the square: its border is all one level.
-        files = buildScaledScene(imported.field, EdgeMode::clamp, imported.scale,
-                                 imported.metres ? TextureColouring::elevation
-                                                 : TextureColouring::relative,
-                                 options.seed, std::cout);
+        files = buildScaledScene(
+            imported.field, EdgeMode::clamp, imported.scale,
+            TextureStyle{imported.metres ? TextureColouring::elevation : TextureColouring::relative,
+                         imported.plinthLevel},
+            options.seed, std::cout);
     }
     const std::string error = writeScene(options.outputFolder, files);
     if (!error.empty()) {

@@ -154,7 +154,7 @@ const char *rawSampleTypeName(RawSampleType type) {
 ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings) {
     ImportedHeights imported;
     const auto refuse = [&](const std::string &reason) {
-        return ImportedHeights{{}, {0, 0}, false, {}, {}, "'" + path + "' " + reason};
+        return ImportedHeights{{}, {0, 0}, false, 0.0f, {}, {}, "'" + path + "' " + reason};
     };
     RasterSource source = openRaster(path, settings.raw);
     if (!source.error.empty()) {
@@ -208,6 +208,7 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
     const float relief = *highest - *lowest;
     const float base = *lowest - plinthDrop * relief;
     imported.field = squareWithMap(grid, outside, place, base);
+    imported.plinthLevel = base + 0.5f * plinthDrop * relief;
     // Enlarging may overshoot the highest sample a little: the range takes that in.
     const float top =
         *std::max_element(imported.field.samples.begin(), imported.field.samples.end());
@@ -262,7 +263,8 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
                        "): " + std::to_string(missing - voids.samples) +
                        " outside the map's outline, at the plinth's base; " +
                        std::to_string(voids.samples) + " in " + std::to_string(voids.regions) +
-                       " voids, filled from their surroundings"),
+                       (voids.regions == 1 ? " void" : " voids") +
+                       ", filled from their surroundings"),
         "Orientation: " + orientationOf(geometry),
         "Ground: " + groundOf(geometry, groundWidth, groundHeight),
         "Vertical exaggeration: " + scaleLine,

@@ -40,6 +40,7 @@ struct ImportedHeights {
     HeightField field;                 // the scene's square, plinth included
     HeightScale scale{0, 0};           // from the field's heights to heightmap bytes
     bool metres = false;               // the heights are metres above sea level
+    float plinthLevel = 0.0f;          // heights up to this are the plinth, not the map
     std::vector<std::string> summary;  // "Name: value" lines for the user
     std::vector<std::string> warnings; // what looks wrong in the data, one line each
     std::string error;                 // one line naming the file and the fault; empty on success

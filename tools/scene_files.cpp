@@ -21,7 +21,7 @@ HeightField heightmapOf(const HeightField &source, EdgeMode heightmapEdges,
 }
 
 std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &heightmap,
-                                  const HeightScale &scale, TextureColouring colouring,
+                                  const HeightScale &scale, const TextureStyle &style,
                                   std::uint64_t seed, std::ostream &progress) {
     // The sky does not depend on the terrain: it renders on a second core meanwhile.
     std::future<std::vector<SceneFile>> sky = std::async(std::launch::async, [seed] {
@@ -35,7 +35,7 @@ std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &
     const std::vector<std::uint8_t> bytes = toBytes(heightmap, scale);
     files.push_back({"HeightMap.raw", {bytes.begin(), bytes.end()}});
     progress << "Terrain texture: " << terrainTextureSize << "x" << terrainTextureSize << std::endl;
-    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, colouring, seed)));
+    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, style, seed)));
     progress << "Sky faces: 6 of " << skyFaceSize << "x" << skyFaceSize << std::endl;
     for (SceneFile &face : sky.get()) {
         files.push_back(std::move(face));
@@ -48,15 +48,14 @@ std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &
 std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
                                   std::uint64_t seed, std::ostream &progress) {
     const HeightField heightmap = heightmapOf(source, heightmapEdges, progress);
-    return sceneFiles(source, heightmap, byteScaleOf(heightmap), TextureColouring::relative, seed,
-                      progress);
+    return sceneFiles(source, heightmap, byteScaleOf(heightmap), TextureStyle{}, seed, progress);
 }
 
 std::vector<SceneFile> buildScaledScene(const HeightField &source, EdgeMode heightmapEdges,
-                                        const HeightScale &scale, TextureColouring colouring,
+                                        const HeightScale &scale, const TextureStyle &style,
                                         std::uint64_t seed, std::ostream &progress) {
     const HeightField heightmap = heightmapOf(source, heightmapEdges, progress);
-    return sceneFiles(source, heightmap, scale, colouring, seed, progress);
+    return sceneFiles(source, heightmap, scale, style, seed, progress);
 }
 
 std::vector<SceneFile> buildDefaultScene(std::uint64_t seed, std::ostream &progress) {

@@ -21,10 +21,10 @@ struct SceneFile {
 std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
                                   std::uint64_t seed, std::ostream &progress);
 
-// The same with a given scale from the source's heights to heightmap bytes, and colours by
-// elevation when the heights are metres above sea level.
+// The same with a given scale from the source's heights to heightmap bytes and a style of
+// texture: colours by elevation when the heights are metres above sea level, and a plinth.
 std::vector<SceneFile> buildScaledScene(const HeightField &source, EdgeMode heightmapEdges,
-                                        const HeightScale &scale, TextureColouring colouring,
+                                        const HeightScale &scale, const TextureStyle &style,
                                         std::uint64_t seed, std::ostream &progress);
 
 // The default landscape's scene for a seed.

@@ -52,10 +52,12 @@ glm::vec3 colourOfElevation(float metres, float slope, float variation) {
     return glm::mix(shallow, deep, std::min(1.0f, -metres / fullDepthMetres));
 }
 
+const glm::vec3 plinthColour(0.36f, 0.33f, 0.30f);
+
 } // namespace
 
 RgbImage bakeTerrainTexture(const HeightField &source, const HeightScale &scale,
-                            TextureColouring colouring, std::uint64_t seed) {
+                            const TextureStyle &style, std::uint64_t seed) {
     const int size = terrainTextureSize;
     // Heightmap sample k holds the source around k + 0.5 samples from its edge, and the mesh
     // puts it at vertex k: shift the texture's lookup by half a sample to match.
@@ -82,9 +84,11 @@ RgbImage bakeTerrainTexture(const HeightField &source, const HeightScale &scale,
                 periodicFractal(seed, float(x) / size, float(z) / size, {24, 4, 0.55f, 7});
             const float slope = std::hypot(slopeX, slopeZ);
             const float byteUnits = meshHeight(x, z) / heightPerByte;
+            const float sourceHeight = scale.minimum + byteUnits / scale.factor;
             const glm::vec3 colour =
-                (colouring == TextureColouring::elevation
-                     ? colourOfElevation(scale.minimum + byteUnits / scale.factor, slope, variation)
+                (sourceHeight <= style.plinthLevel ? plinthColour
+                 : style.colouring == TextureColouring::elevation
+                     ? colourOfElevation(sourceHeight, slope, variation)
                      : groundColour(meshHeight(x, z) / (255.0f * heightPerByte), slope,
                                     variation)) *
                 light;

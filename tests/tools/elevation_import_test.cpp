@@ -3,8 +3,8 @@
 // the outside of an outline at the plinth's base, the order of negative and fractional heights,
 // north up, ground proportions, the stated exaggeration, and the summary.
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 
 #include "elevation_raster.h"
@@ -112,7 +112,7 @@ TEST_P(VoidFilling, FillsAVoidInsideFromItsSurroundings) {
     const GeneratorRun run = runGenerator(std::string("--import ") + c.file + " --output out");
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     ElevationImport::expectRisingEastwards(readImportedScene("out"));
-    EXPECT_NE(run.output.find(" in 1 voids, filled"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" in 1 void, filled"), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,12 +307,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 double reportedExaggeration(const std::string &output) {
-    std::smatch match;
-    if (!std::regex_search(output, match, std::regex("Vertical exaggeration: ([0-9.]+)x"))) {
+    const std::string label = "Vertical exaggeration: ";
+    const std::size_t at = output.find(label);
+    if (at == std::string::npos) {
         ADD_FAILURE() << "no exaggeration in: " << output;
         return 0.0;
     }
-    return std::stod(match[1]);
+    return std::strtod(output.c_str() + at + label.size(), nullptr);
 }
 
 int highestSample(const ImportedScene &scene) {
@@ -364,7 +365,7 @@ TEST_F(ElevationImport, SummarisesTheFileAndWarnsOfSpikes) {
     for (const std::string &expected :
          {"File: " + folder.path + "/N46E006.hgt\n", std::string("Format: SRTMHGT"),
           std::string("Size: 1201x1201 samples of Int16"), std::string(" m, coloured by elevation"),
-          std::string(" in 1 voids, filled"), std::string("Orientation: north-up\n"),
+          std::string(" in 1 void, filled"), std::string("Orientation: north-up\n"),
           std::string("Ground: "), std::string(" km x "), std::string("Vertical exaggeration: "),
           std::string("samples read lie far outside the rest"), "Output: " + absoluteOut + "\n",
           "Wrote 8 files to " + absoluteOut}) {
