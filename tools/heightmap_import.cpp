@@ -47,11 +47,6 @@ MapPlacement placeMap(double groundWidth, double groundHeight) {
     return {width, height, (importSquareSize - width) / 2, (importSquareSize - height) / 2};
 }
 
-struct HeightRange {
-    float lowest;
-    float highest;
-};
-
 std::vector<float> validHeights(const MapGrid &grid) {
     std::vector<float> heights;
     for (std::size_t i = 0; i < grid.valid.size(); ++i) {
@@ -131,6 +126,142 @@ std::string groundOf(const GroundGeometry &geometry, double width, double height
            (geometry.geographic ? " at latitude " + number(geometry.latitude, 2) : "");
 }
 
+// The map as read: where it lies, its heights at the resolution read, north up, in metres when
+// their unit is known.
+struct MapRead {
+    RasterSource source;
+    GroundGeometry geometry;
+    bool metres = false;
+    double groundWidth = 0.0; // metres, or samples for an image
+    double groundHeight = 0.0;
+    MapPlacement place{};
+    MapGrid grid;
+    std::string error;
+};
+
+MapRead readMap(const std::string &path, const RawLayout &raw) {
+    MapRead map;
+    map.source = openRaster(path, raw);
+    if (!map.source.error.empty()) {
+        map.error = map.source.error;
+        return map;
+    }
+    GDALRasterBand &band = *map.source.band;
+    const int columns = band.GetXSize();
+    const int rows = band.GetYSize();
+    if (std::min(columns, rows) < minimumImportSize) {
+        map.error = "is too small (" + std::to_string(columns) + "x" + std::to_string(rows) +
+                    "; at least " + std::to_string(minimumImportSize) + "x" +
+                    std::to_string(minimumImportSize) + " needed)";
+        return map;
+    }
+    map.geometry = groundGeometryOf(*map.source.dataset);
+    map.groundWidth = columns * map.geometry.pixelWidth;
+    map.groundHeight = rows * map.geometry.pixelHeight;
+    map.place = placeMap(map.groundWidth, map.groundHeight);
+    map.grid = readMapGrid(band, std::min(columns, map.place.width),
+                           std::min(rows, map.place.height), &map.error);
+    if (!map.error.empty()) {
+        return map;
+    }
+    if (map.geometry.southUp) {
+        flipRows(map.grid);
+    }
+    if (map.geometry.eastLeft) {
+        flipColumns(map.grid);
+    }
+    const double metresPerUnit = metresPerHeightUnit(band, map.geometry);
+    map.metres = metresPerUnit > 0.0;
+    if (map.metres) {
+        toMetres(map.grid, metresPerUnit);
+    }
+    return map;
+}
+
+struct ScaleChoice {
+    HeightScale scale;
+    std::string line; // for the summary
+    std::string error;
+};
+
+// `whole` fills the 0-255 range from the plinth's base to the highest point.
+ScaleChoice chooseScale(const MapRead &map, const HeightScale &whole, double asked) {
+    const bool groundKnown = map.geometry.georeferenced && map.metres;
+    const double squareSide = std::max(map.groundWidth, map.groundHeight) * importSquareSize /
+                              (importSquareSize - 2 * plinthMargin);
+    // Metres a world unit across, over metres a world unit up.
+    const auto exaggerationOf = [&](double bytesPerMetre) {
+        return (squareSide / heightmapSize) * bytesPerMetre * worldUnitsPerByte;
+    };
+    if (asked <= 0.0) {
+        return {whole,
+                groundKnown ? number(exaggerationOf(whole.factor), 2) +
+                                  "x, from using the whole 0-255 range (--vertical-exaggeration "
+                                  "X for another)"
+                            : "not known (no ground units); the heights use the whole 0-255 "
+                              "range",
+                ""};
+    }
+    if (!groundKnown) {
+        return {whole, "",
+                "has no ground and height units, so --vertical-exaggeration cannot apply; leave "
+                "it out to use the whole 0-255 range"};
+    }
+    const double fits = exaggerationOf(whole.factor);
+    if (asked > fits * (1.0 + 1e-6)) {
+        return {whole, "",
+                "needs a vertical exaggeration of at most " + number(fits, 2) +
+                    " to fit the heightmap's 0-255 range (" + number(asked, 2) + " asked)"};
+    }
+    const HeightScale scale{whole.minimum, float(asked / exaggerationOf(1.0))};
+    return {scale,
+            number(asked, 2) + "x as asked; the heights use 0 to " +
+                number(255.0 * scale.factor / whole.factor, 0) + " of the 0-255 range",
+            ""};
+}
+
+struct MapHeights {
+    float lowest;
+    float highest;
+    std::size_t missing; // samples read without data
+    VoidCount voids;
+};
+
+std::string nodataLine(const MapHeights &heights, std::size_t samples) {
+    if (heights.missing == 0) {
+        return "none in the " + std::to_string(samples) + " samples read";
+    }
+    const VoidCount &voids = heights.voids;
+    return std::to_string(heights.missing) + " of " + std::to_string(samples) + " samples read (" +
+           percent(heights.missing, samples) +
+           "): " + std::to_string(heights.missing - voids.samples) +
+           " outside the map's outline, at the plinth's base; " + std::to_string(voids.samples) +
+           " in " + std::to_string(voids.regions) + (voids.regions == 1 ? " void" : " voids") +
+           ", filled from their surroundings";
+}
+
+std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
+                                   const MapHeights &heights, const std::string &scaleLine) {
+    GDALRasterBand &band = *map.source.band;
+    const std::size_t samples = map.grid.valid.size();
+    const bool decimated = samples < std::size_t(band.GetXSize()) * band.GetYSize();
+    return {
+        "File: " + std::filesystem::absolute(path).string(),
+        "Format: " + map.source.format,
+        "Size: " + std::to_string(band.GetXSize()) + "x" + std::to_string(band.GetYSize()) +
+            " samples of " + GDALGetDataTypeName(band.GetRasterDataType()) +
+            (decimated ? ", read as " + std::to_string(map.grid.heights.width) + "x" +
+                             std::to_string(map.grid.heights.height)
+                       : ""),
+        "Heights: " + number(heights.lowest) + " to " + number(heights.highest) +
+            (map.metres ? " m, coloured by elevation" : " (no unit), coloured by relative height"),
+        "Nodata: " + nodataLine(heights, samples),
+        "Orientation: " + orientationOf(map.geometry),
+        "Ground: " + groundOf(map.geometry, map.groundWidth, map.groundHeight),
+        "Vertical exaggeration: " + scaleLine,
+    };
+}
+
 } // namespace
 
 int rawSampleBytes(RawSampleType type) {
@@ -152,128 +283,51 @@ const char *rawSampleTypeName(RawSampleType type) {
 }
 
 ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings) {
-    ImportedHeights imported;
     const auto refuse = [&](const std::string &reason) {
         return ImportedHeights{{}, {0, 0}, false, 0.0f, {}, {}, "'" + path + "' " + reason};
     };
-    RasterSource source = openRaster(path, settings.raw);
-    if (!source.error.empty()) {
-        return refuse(source.error);
+    MapRead map = readMap(path, settings.raw);
+    if (!map.error.empty()) {
+        return refuse(map.error);
     }
-    GDALRasterBand &band = *source.band;
-    const int columns = band.GetXSize();
-    const int rows = band.GetYSize();
-    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
-    if (std::min(columns, rows) < minimumImportSize) {
-        return refuse("is too small (" + size + "; at least " + std::to_string(minimumImportSize) +
-                      "x" + std::to_string(minimumImportSize) + " needed)");
-    }
-    const GroundGeometry geometry = groundGeometryOf(*source.dataset);
-    const double metresPerUnit = metresPerHeightUnit(band, geometry);
-    const double groundWidth = columns * geometry.pixelWidth;
-    const double groundHeight = rows * geometry.pixelHeight;
-    const MapPlacement place = placeMap(groundWidth, groundHeight);
-    std::string error;
-    MapGrid grid =
-        readMapGrid(band, std::min(columns, place.width), std::min(rows, place.height), &error);
-    if (!error.empty()) {
-        return refuse(error);
-    }
-    if (geometry.southUp) {
-        flipRows(grid);
-    }
-    if (geometry.eastLeft) {
-        flipColumns(grid);
-    }
-    imported.metres = metresPerUnit > 0.0;
-    if (imported.metres) {
-        toMetres(grid, metresPerUnit);
-    }
-    const std::string unit = imported.metres ? " m" : " (no unit)";
-    const std::vector<float> heights = validHeights(grid);
-    if (heights.empty()) {
+    const std::vector<float> valid = validHeights(map.grid);
+    if (valid.empty()) {
         return refuse("holds no heights: every sample is nodata");
     }
-    const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
+    const auto [lowest, highest] = std::minmax_element(valid.begin(), valid.end());
     if (*lowest == *highest) {
         return refuse("is flat: every sample has the same height");
     }
-    const std::vector<std::uint8_t> outside = outsideOutline(grid);
-    const VoidCount voids = countVoids(grid, outside);
-    const std::size_t missing = grid.valid.size() - heights.size();
-    // Only voids need filling: the outside of the outline is laid at the base below.
-    if (voids.samples > 0 && !fillMissing(grid, &error)) {
+    const std::vector<std::uint8_t> outside = outsideOutline(map.grid);
+    const MapHeights heights{*lowest, *highest, map.grid.valid.size() - valid.size(),
+                             countVoids(map.grid, outside)};
+    std::string error;
+    // Only voids need filling: the outside of the outline is laid at the base.
+    if (heights.voids.samples > 0 && !fillMissing(map.grid, &error)) {
         return refuse(error);
     }
-    const float relief = *highest - *lowest;
-    const float base = *lowest - plinthDrop * relief;
-    imported.field = squareWithMap(grid, outside, place, base);
+    const float relief = heights.highest - heights.lowest;
+    const float base = heights.lowest - plinthDrop * relief;
+    ImportedHeights imported;
+    imported.field = squareWithMap(map.grid, outside, map.place, base);
+    imported.metres = map.metres;
     imported.plinthLevel = base + 0.5f * plinthDrop * relief;
     // Enlarging may overshoot the highest sample a little: the range takes that in.
     const float top =
         *std::max_element(imported.field.samples.begin(), imported.field.samples.end());
-    imported.scale = {base, 255.0f / (top - base)};
-
-    const bool groundKnown = geometry.georeferenced && imported.metres;
-    const double squareSide = std::max(groundWidth, groundHeight) * importSquareSize /
-                              (importSquareSize - 2 * plinthMargin);
-    // Metres a world unit across, over metres a world unit up.
-    const auto exaggerationOf = [&](double bytesPerMetre) {
-        return (squareSide / heightmapSize) * bytesPerMetre * worldUnitsPerByte;
-    };
-    std::string scaleLine;
-    if (settings.verticalExaggeration > 0.0) {
-        if (!groundKnown) {
-            return refuse("has no ground and height units, so --vertical-exaggeration cannot "
-                          "apply; leave it out to use the whole 0-255 range");
-        }
-        const double fits = exaggerationOf(imported.scale.factor);
-        if (settings.verticalExaggeration > fits * (1.0 + 1e-6)) {
-            return refuse("needs a vertical exaggeration of at most " + number(fits, 2) +
-                          " to fit the heightmap's 0-255 range (" +
-                          number(settings.verticalExaggeration, 2) + " asked)");
-        }
-        imported.scale.factor = float(settings.verticalExaggeration / exaggerationOf(1.0));
-        scaleLine = number(settings.verticalExaggeration, 2) + "x as asked; the heights use 0 to " +
-                    number(relief * (1.0f + plinthDrop) * imported.scale.factor, 0) +
-                    " of the 0-255 range";
-    } else {
-        scaleLine = groundKnown ? number(exaggerationOf(imported.scale.factor), 2) +
-                                      "x, from using the whole 0-255 range "
-                                      "(--vertical-exaggeration X for another)"
-                                : "not known (no ground units); the heights use the whole "
-                                  "0-255 range";
+    const ScaleChoice scale =
+        chooseScale(map, {base, 255.0f / (top - base)}, settings.verticalExaggeration);
+    if (!scale.error.empty()) {
+        return refuse(scale.error);
     }
-
-    imported.summary = {
-        "File: " + std::filesystem::absolute(path).string(),
-        "Format: " + source.format,
-        "Size: " + size + " samples of " + GDALGetDataTypeName(band.GetRasterDataType()) +
-            (grid.valid.size() < std::size_t(columns) * rows
-                 ? ", read as " + std::to_string(grid.heights.width) + "x" +
-                       std::to_string(grid.heights.height)
-                 : ""),
-        "Heights: " + number(*lowest) + " to " + number(*highest) + unit +
-            (imported.metres ? ", coloured by elevation" : ", coloured by relative height"),
-        "Nodata: " +
-            (missing == 0
-                 ? "none in the " + std::to_string(grid.valid.size()) + " samples read"
-                 : std::to_string(missing) + " of " + std::to_string(grid.valid.size()) +
-                       " samples read (" + percent(missing, grid.valid.size()) +
-                       "): " + std::to_string(missing - voids.samples) +
-                       " outside the map's outline, at the plinth's base; " +
-                       std::to_string(voids.samples) + " in " + std::to_string(voids.regions) +
-                       (voids.regions == 1 ? " void" : " voids") +
-                       ", filled from their surroundings"),
-        "Orientation: " + orientationOf(geometry),
-        "Ground: " + groundOf(geometry, groundWidth, groundHeight),
-        "Vertical exaggeration: " + scaleLine,
-    };
-    if (missing * 2 > grid.valid.size()) {
+    imported.scale = scale.scale;
+    imported.summary = summaryOf(path, map, heights, scale.line);
+    if (heights.missing * 2 > map.grid.valid.size()) {
         imported.warnings.push_back("Warning: most of the map is nodata (" +
-                                    percent(missing, grid.valid.size()) + ")");
+                                    percent(heights.missing, map.grid.valid.size()) + ")");
     }
-    if (const std::string outliers = outlierWarning(heights, unit); !outliers.empty()) {
+    const std::string unit = map.metres ? " m" : " (no unit)";
+    if (const std::string outliers = outlierWarning(valid, unit); !outliers.empty()) {
         imported.warnings.push_back(outliers);
     }
     return imported;

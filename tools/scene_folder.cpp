@@ -116,10 +116,35 @@ std::string stageScene(const fs::path &staging, const fs::path &target,
     return "";
 }
 
+// Some file systems (NFS, FUSE) cannot exchange two names: there the old folder steps aside
+// first, and for that moment the folder is missing rather than mixed.
+bool exchangeOrStepAside(const fs::path &staging, const fs::path &target) {
+    if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    const fs::path aside = staging.string() + "-old";
+    if (rename(target.c_str(), aside.c_str()) != 0) {
+        return false;
+    }
+    if (rename(staging.c_str(), target.c_str()) != 0 ||
+        rename(aside.c_str(), staging.c_str()) != 0) {
+        const int cause = errno;
+        rename(aside.c_str(), target.c_str());
+        errno = cause;
+        return false;
+    }
+    return true;
+}
+
 std::string swapIn(const fs::path &staging, const fs::path &target) {
     const bool replacing = fs::exists(target);
-    if (renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(),
-                  replacing ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0) {
+    const bool swapped = replacing ? exchangeOrStepAside(staging, target)
+                                   : renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(),
+                                               RENAME_NOREPLACE) == 0;
+    if (!swapped) {
         return "cannot swap the new scene into '" + target.string() + "': " + systemError();
     }
     if (replacing) {
