@@ -153,6 +153,10 @@ GroundGeometry groundGeometryOf(GDALDataset &dataset) {
         width *= metresPerUnit;
         height *= metresPerUnit;
     }
+    // A broken geotransform says nothing about the ground: take the raster as an image.
+    if (!(std::isfinite(width) && std::isfinite(height) && width > 0.0 && height > 0.0)) {
+        return GroundGeometry{};
+    }
     geometry.pixelWidth = width;
     geometry.pixelHeight = height;
     return geometry;

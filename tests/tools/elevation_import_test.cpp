@@ -303,7 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         Proportions{"projectedWide", "GTiff", "wide.tif", projected(rolling(300, 150), 25.0), 2.0},
         Proportions{"projectedTall", "AAIGrid", "tall.asc", projected(rolling(100, 250), 10.0),
                     0.4},
-        Proportions{"imageWide", "PNG", "wide.png", asUInt16(rolling(300, 150)), 2.0}),
+        Proportions{"imageWide", "PNG", "wide.png", asUInt16(rolling(300, 150)), 2.0},
+        // Pixels of no size say nothing of the ground: the raster is taken as an image.
+        Proportions{"zeroPixelSize", "GTiff", "zero.tif", projected(rolling(300, 150), 0.0), 2.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 double reportedExaggeration(const std::string &output) {
