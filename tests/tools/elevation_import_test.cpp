@@ -376,6 +376,15 @@ TEST_F(ElevationImport, SummarisesTheFileAndWarnsOfSpikes) {
     }
 }
 
+TEST_F(ElevationImport, ConvertsHeightsInFeetToMetres) {
+    Raster raster =
+        projected(makeRaster(100, 100, [](int column, int) { return 10.0 * column; }), 30.0);
+    raster.unit = "ft";
+    writeRaster("feet.tif", "GTiff", raster);
+    import("feet.tif");
+    EXPECT_NE(run.output.find("Heights: 0.0 to 301.8 m"), std::string::npos) << run.output;
+}
+
 TEST_F(ElevationImport, WarnsWhenMostOfTheMapIsNodata) {
     Raster raster = projected(
         makeRaster(100, 100, [](int column, int row) { return column < 30 ? 100.0 + row : -1.0; }),

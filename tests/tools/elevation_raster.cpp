@@ -42,6 +42,7 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
                              const_cast<double *>(raster.values.data()), raster.width,
                              raster.height, GDT_Float64, 0, 0, nullptr),
               CE_None);
+    band->SetUnitType(raster.unit.c_str());
     if (raster.hasNoData) {
         band->SetNoDataValue(raster.noData);
     }

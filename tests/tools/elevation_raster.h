@@ -19,7 +19,8 @@ struct Raster {
     double noData = 0.0;
     bool georeferenced = false;
     std::array<double, 6> geoTransform{0, 1, 0, 0, 0, -1};
-    int epsg = 0; // 0: no coordinate system
+    int epsg = 0;     // 0: no coordinate system
+    std::string unit; // of the heights, as GDAL reports it; empty: none stated
 };
 
 // A raster whose sample at (column, row) is `height(column, row)`.
