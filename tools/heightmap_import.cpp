@@ -123,7 +123,8 @@ std::string groundOf(const GroundGeometry &geometry, double width, double height
     }
     return number(width / 1000.0, 2) + " km x " + number(height / 1000.0, 2) + " km, pixels " +
            number(geometry.pixelWidth, 2) + " m x " + number(geometry.pixelHeight, 2) + " m" +
-           (geometry.geographic ? " at latitude " + number(geometry.latitude, 2) : "");
+           (geometry.geographic ? " at latitude " + number(geometry.latitude, 2) : "") +
+           (geometry.degreesAssumed ? " (no coordinate system: degrees assumed)" : "");
 }
 
 // The map as read: where it lies, its heights at the resolution read, north up, in metres when

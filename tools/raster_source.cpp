@@ -125,6 +125,29 @@ RasterSource openRaster(const std::string &path, const RawLayout &raw) {
     return source;
 }
 
+namespace {
+
+constexpr double wgs84SemiMajor = 6378137.0; // metres
+constexpr double largestDegreePixel = 0.1;   // larger pixels are not taken for degrees
+
+// Without a coordinate system, small pixels whose corners all lie within longitude and latitude
+// bounds are degrees: many ASCII grids come without their .prj.
+bool looksLikeDegrees(GDALDataset &dataset, const double transform[6]) {
+    const double columns = dataset.GetRasterXSize();
+    const double rows = dataset.GetRasterYSize();
+    for (const auto &[column, row] : {std::pair{0.0, 0.0}, std::pair{columns, rows}}) {
+        const double x = transform[0] + column * transform[1] + row * transform[2];
+        const double y = transform[3] + column * transform[4] + row * transform[5];
+        if (std::abs(x) > 180.0 || std::abs(y) > 90.0) {
+            return false;
+        }
+    }
+    return std::abs(transform[1]) <= largestDegreePixel &&
+           std::abs(transform[5]) <= largestDegreePixel;
+}
+
+} // namespace
+
 GroundGeometry groundGeometryOf(GDALDataset &dataset) {
     GroundGeometry geometry;
     double transform[6] = {0, 1, 0, 0, 0, 1};
@@ -138,13 +161,14 @@ GroundGeometry groundGeometryOf(GDALDataset &dataset) {
     double width = std::hypot(transform[1], transform[4]);
     double height = std::hypot(transform[2], transform[5]);
     const OGRSpatialReference *crs = dataset.GetSpatialRef();
-    if (crs != nullptr && crs->IsGeographic()) {
+    geometry.degreesAssumed = crs == nullptr && looksLikeDegrees(dataset, transform);
+    if ((crs != nullptr && crs->IsGeographic()) || geometry.degreesAssumed) {
         geometry.geographic = true;
         const double centreRow = 0.5 * dataset.GetRasterYSize();
         const double centreColumn = 0.5 * dataset.GetRasterXSize();
         geometry.latitude = transform[3] + centreColumn * transform[4] + centreRow * transform[5];
         // Metres per degree on the ellipsoid's meridian and parallel at that latitude.
-        const double radius = crs->GetSemiMajor();
+        const double radius = crs != nullptr ? crs->GetSemiMajor() : wgs84SemiMajor;
         const double metresPerDegree = radius * M_PI / 180.0;
         width *= metresPerDegree * std::cos(geometry.latitude * M_PI / 180.0);
         height *= metresPerDegree;

@@ -19,11 +19,12 @@ RasterSource openRaster(const std::string &path, const RawLayout &raw);
 
 // Where the rows and columns lie and how large a pixel is on the ground.
 struct GroundGeometry {
-    bool georeferenced = false; // false: an image, first row north, square pixels
-    bool southUp = false;       // the first row is the southern edge
-    bool eastLeft = false;      // the first column is the eastern edge
-    bool geographic = false;    // pixel sizes came in degrees
-    double pixelWidth = 1.0;    // metres on the ground, or 1 for an image
+    bool georeferenced = false;  // false: an image, first row north, square pixels
+    bool southUp = false;        // the first row is the southern edge
+    bool eastLeft = false;       // the first column is the eastern edge
+    bool geographic = false;     // pixel sizes came in degrees
+    bool degreesAssumed = false; // no coordinate system: degrees judged from the coordinates
+    double pixelWidth = 1.0;     // metres on the ground, or 1 for an image
     double pixelHeight = 1.0;
     double latitude = 0.0; // degrees, of the map's centre, when geographic
 };

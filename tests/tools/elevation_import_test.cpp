@@ -277,6 +277,11 @@ Raster asUInt16(Raster raster) {
     return raster;
 }
 
+Raster withoutCrs(Raster raster) {
+    raster.epsg = 0;
+    return raster;
+}
+
 class ElevationProportions : public ::testing::TestWithParam<Proportions> {};
 
 TEST_P(ElevationProportions, KeepTheGroundsShapeCentred) {
@@ -298,6 +303,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Square degrees at 60 degrees north are half as wide as high on the ground.
         Proportions{"degreesAt60North", "GTiff", "sixty.tif",
                     geographic(rolling(200, 100), 0.01, 60.0), 1.0},
+        // An ASCII grid without its .prj: degrees judged from its coordinates.
+        Proportions{"degreesAt60NorthWithoutCrs", "AAIGrid", "sixty.asc",
+                    withoutCrs(geographic(rolling(200, 100), 0.01, 60.0)), 1.0},
         Proportions{"degreesAtTheEquator", "GTiff", "equator.tif",
                     geographic(rolling(200, 100), 0.01, 0.0), 2.0},
         Proportions{"projectedWide", "GTiff", "wide.tif", projected(rolling(300, 150), 25.0), 2.0},
