@@ -225,20 +225,20 @@ struct MapHeights {
     float lowest;
     float highest;
     std::size_t missing; // samples read without data
-    VoidCount voids;
+    Voids voids;
 };
 
 std::string nodataLine(const MapHeights &heights, std::size_t samples) {
     if (heights.missing == 0) {
         return "none in the " + std::to_string(samples) + " samples read";
     }
-    const VoidCount &voids = heights.voids;
+    const Voids &voids = heights.voids;
     return std::to_string(heights.missing) + " of " + std::to_string(samples) + " samples read (" +
            percent(heights.missing, samples) +
            "): " + std::to_string(heights.missing - voids.samples) +
            " outside the map's outline, at the plinth's base; " + std::to_string(voids.samples) +
-           " in " + std::to_string(voids.regions) + (voids.regions == 1 ? " void" : " voids") +
-           ", filled from their surroundings";
+           " in " + std::to_string(voids.regions.size()) +
+           (voids.regions.size() == 1 ? " void" : " voids") + ", filled from their surroundings";
 }
 
 std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
@@ -301,10 +301,10 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
     }
     const std::vector<std::uint8_t> outside = outsideOutline(map.grid);
     const MapHeights heights{*lowest, *highest, map.grid.valid.size() - valid.size(),
-                             countVoids(map.grid, outside)};
+                             findVoids(map.grid, outside)};
     std::string error;
     // Only voids need filling: the outside of the outline is laid at the base.
-    if (heights.voids.samples > 0 && !fillMissing(map.grid, &error)) {
+    if (!fillVoids(map.grid, heights.voids, outside, &error)) {
         return refuse(error);
     }
     const float relief = heights.highest - heights.lowest;

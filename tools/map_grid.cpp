@@ -39,13 +39,17 @@ template <typename Visit> void visitNeighbours(int x, int y, int width, int heig
 
 // Marks every missing sample 4-connected to the seeds; hand-written because GDAL's region tools
 // (sieve, polygonize) answer other questions and would cost a dataset round trip.
-void floodMissing(const MapGrid &grid, std::vector<std::pair<int, int>> pending,
-                  std::vector<std::uint8_t> &marked) {
+// Gives the bounds of the seeds and the samples marked.
+GridBox floodMissing(const MapGrid &grid, std::vector<std::pair<int, int>> pending,
+                     std::vector<std::uint8_t> &marked) {
     const int width = grid.heights.width;
     const int height = grid.heights.height;
+    GridBox box{width, height, -1, -1};
     while (!pending.empty()) {
         const auto [x, y] = pending.back();
         pending.pop_back();
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+               std::max(box.bottom, y)};
         visitNeighbours(x, y, width, height, [&](int nx, int ny) {
             const std::size_t index = std::size_t(ny) * width + nx;
             if (!grid.valid[index] && !marked[index]) {
@@ -54,6 +58,7 @@ void floodMissing(const MapGrid &grid, std::vector<std::pair<int, int>> pending,
             }
         });
     }
+    return box;
 }
 
 GDALDatasetUniquePtr memoryDataset(int width, int height, GDALDataType type, void *data) {
@@ -136,9 +141,9 @@ std::vector<std::uint8_t> outsideOutline(const MapGrid &grid) {
     return outside;
 }
 
-VoidCount countVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside) {
+Voids findVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside) {
     std::vector<std::uint8_t> seen = outside;
-    VoidCount count;
+    Voids voids;
     for (std::size_t index = 0; index < seen.size(); ++index) {
         if (grid.valid[index] || seen[index]) {
             continue;
@@ -146,30 +151,72 @@ VoidCount countVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outsi
         const int x = int(index % grid.heights.width);
         const int y = int(index / grid.heights.width);
         seen[index] = 1;
-        floodMissing(grid, {{x, y}}, seen);
-        ++count.regions;
+        voids.regions.push_back(floodMissing(grid, {{x, y}}, seen));
     }
     for (std::size_t index = 0; index < seen.size(); ++index) {
-        count.samples += !grid.valid[index] && !outside[index];
+        voids.samples += !grid.valid[index] && !outside[index];
     }
-    return count;
+    return voids;
 }
 
-bool fillMissing(MapGrid &grid, std::string *error) {
+namespace {
+
+// A copy of part of a grid, row by row.
+template <typename Sample>
+std::vector<Sample> cropOf(const std::vector<Sample> &samples, int width, const GridBox &box) {
+    std::vector<Sample> crop;
+    for (int y = box.top; y <= box.bottom; ++y) {
+        const auto row = samples.begin() + std::ptrdiff_t(y) * width;
+        crop.insert(crop.end(), row + box.left, row + box.right + 1);
+    }
+    return crop;
+}
+
+constexpr int smoothingPasses = 2; // as gdal_fillnodata -si 2: softens the search's streaks
+
+bool fillRegion(MapGrid &grid, const GridBox &region, const std::vector<std::uint8_t> &outside) {
     const int width = grid.heights.width;
-    const int height = grid.heights.height;
-    GDALDatasetUniquePtr heights =
-        memoryDataset(width, height, GDT_Float32, grid.heights.samples.data());
-    GDALDatasetUniquePtr valid = memoryDataset(width, height, GDT_Byte, grid.valid.data());
-    const double searchDistance = std::max(width, height); // far enough for any void
-    if (!heights || !valid ||
-        GDALFillNodata(heights->GetRasterBand(1), valid->GetRasterBand(1), searchDistance, 0, 0,
-                       nullptr, nullptr, nullptr) != CE_None ||
-        heights->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height,
-                                            grid.heights.samples.data(), width, height, GDT_Float32,
-                                            0, 0, nullptr) != CE_None) {
-        *error = "cannot have its voids filled: " + std::string(CPLGetLastErrorMsg());
+    // Far enough around the void to reach valid samples on every side.
+    const int reach = std::max(region.right - region.left, region.bottom - region.top) + 2;
+    const GridBox box{std::max(0, region.left - reach), std::max(0, region.top - reach),
+                      std::min(width - 1, region.right + reach),
+                      std::min(grid.heights.height - 1, region.bottom + reach)};
+    const int cropWidth = box.right - box.left + 1;
+    const int cropHeight = box.bottom - box.top + 1;
+    std::vector<float> heights = cropOf(grid.heights.samples, width, box);
+    std::vector<std::uint8_t> valid = cropOf(grid.valid, width, box);
+    GDALDatasetUniquePtr heightSet =
+        memoryDataset(cropWidth, cropHeight, GDT_Float32, heights.data());
+    GDALDatasetUniquePtr validSet = memoryDataset(cropWidth, cropHeight, GDT_Byte, valid.data());
+    if (!heightSet || !validSet ||
+        GDALFillNodata(heightSet->GetRasterBand(1), validSet->GetRasterBand(1), 3.0 * reach, 0,
+                       smoothingPasses, nullptr, nullptr, nullptr) != CE_None ||
+        heightSet->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, cropWidth, cropHeight, heights.data(),
+                                              cropWidth, cropHeight, GDT_Float32, 0, 0,
+                                              nullptr) != CE_None) {
         return false;
+    }
+    for (int y = region.top; y <= region.bottom; ++y) {
+        for (int x = region.left; x <= region.right; ++x) {
+            const std::size_t index = std::size_t(y) * width + x;
+            if (!grid.valid[index] && !outside[index]) {
+                grid.heights.samples[index] =
+                    heights[std::size_t(y - box.top) * cropWidth + (x - box.left)];
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::uint8_t> &outside,
+               std::string *error) {
+    for (const GridBox &region : voids.regions) {
+        if (!fillRegion(grid, region, outside)) {
+            *error = "cannot have its voids filled: " + std::string(CPLGetLastErrorMsg());
+            return false;
+        }
     }
     return true;
 }

@@ -27,13 +27,23 @@ void flipColumns(MapGrid &grid);
 // outside the map's outline rather than a void inside it.
 std::vector<std::uint8_t> outsideOutline(const MapGrid &grid);
 
-struct VoidCount {
-    std::size_t samples = 0;
-    int regions = 0;
+// Samples' bounds, inclusive.
+struct GridBox {
+    int left;
+    int top;
+    int right;
+    int bottom;
 };
 
-// Missing samples that are not outside the outline, counted by connected region.
-VoidCount countVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside);
+struct Voids {
+    std::size_t samples = 0;
+    std::vector<GridBox> regions; // one per connected void
+};
 
-// Interpolates every missing sample from the valid ones around it, as gdal_fillnodata does.
-bool fillMissing(MapGrid &grid, std::string *error);
+// Missing samples that are not outside the outline, by connected region.
+Voids findVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside);
+
+// Interpolates each void from the valid samples around it, as gdal_fillnodata does, one region
+// at a time: a large area outside the outline would cost a search from every sample of it.
+bool fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::uint8_t> &outside,
+               std::string *error);
