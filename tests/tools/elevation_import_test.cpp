@@ -384,6 +384,35 @@ TEST_F(ElevationImport, SummarisesTheFileAndWarnsOfSpikes) {
     }
 }
 
+// A large raster is read from its overview, not from every sample: here the overview, and only
+// it, holds a ramp.
+TEST_F(ElevationImport, ReadsALargeRasterFromItsOverview) {
+    constexpr int side = 2048;
+    writeRaster(
+        "pyramid.tif", "GTiff",
+        projected(makeRaster(side, side, [](int column, int row) { return (column + row) % 2; }),
+                  10.0),
+        {"TILED=YES"});
+    {
+        GDALDatasetUniquePtr dataset(
+            GDALDataset::Open("pyramid.tif", GDAL_OF_RASTER | GDAL_OF_UPDATE));
+        ASSERT_NE(dataset, nullptr);
+        const int level = 2;
+        ASSERT_EQ(dataset->BuildOverviews("AVERAGE", 1, &level, 0, nullptr, nullptr, nullptr),
+                  CE_None);
+        GDALRasterBand *overview = dataset->GetRasterBand(1)->GetOverview(0);
+        ASSERT_NE(overview, nullptr);
+        std::vector<float> ramp(std::size_t(side / 2) * (side / 2));
+        for (std::size_t i = 0; i < ramp.size(); ++i) {
+            ramp[i] = float(i % (side / 2));
+        }
+        ASSERT_EQ(overview->RasterIO(GF_Write, 0, 0, side / 2, side / 2, ramp.data(), side / 2,
+                                     side / 2, GDT_Float32, 0, 0, nullptr),
+                  CE_None);
+    }
+    expectRisingEastwards(import("pyramid.tif"));
+}
+
 TEST_F(ElevationImport, ConvertsHeightsInFeetToMetres) {
     Raster raster =
         projected(makeRaster(100, 100, [](int column, int) { return 10.0 * column; }), 30.0);
