@@ -90,6 +90,27 @@ std::string bandProblem(GDALDataset &dataset) {
     return "";
 }
 
+constexpr double srtmVoid = -32768.0;
+
+// A signed 16-bit elevation model that declares no nodata still marks its voids with -32768, as
+// SRTM does; a virtual copy declares it, so that GDAL leaves them out of every mean.
+void declareSrtmVoids(RasterSource &source) {
+    GDALRasterBand &band = *source.dataset->GetRasterBand(1);
+    int hasNoData = 0;
+    band.GetNoDataValue(&hasNoData);
+    if (band.GetRasterDataType() != GDT_Int16 || hasNoData ||
+        !(band.GetMaskFlags() & GMF_ALL_VALID)) {
+        return;
+    }
+    GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
+    GDALDatasetUniquePtr copy(
+        vrt->CreateCopy("", source.dataset.get(), FALSE, nullptr, nullptr, nullptr));
+    if (copy && copy->GetRasterBand(1)->SetNoDataValue(srtmVoid) == CE_None) {
+        source.file = std::move(source.dataset);
+        source.dataset = std::move(copy);
+    }
+}
+
 } // namespace
 
 std::string lastGdalMessage() {
@@ -118,9 +139,10 @@ RasterSource openRaster(const std::string &path, const RawLayout &raw) {
     }
     source.error = bandProblem(*source.dataset);
     if (source.error.empty()) {
-        source.band = source.dataset->GetRasterBand(1);
         source.format = isRaw ? std::string("raw samples")
                               : source.dataset->GetDriver()->GetMetadataItem(GDAL_DMD_LONGNAME);
+        declareSrtmVoids(source);
+        source.band = source.dataset->GetRasterBand(1);
     }
     return source;
 }

@@ -9,6 +9,7 @@
 #include "heightmap_import.h"
 
 struct RasterSource {
+    GDALDatasetUniquePtr file; // as opened; a virtual `dataset` over it reads through it
     GDALDatasetUniquePtr dataset;
     GDALRasterBand *band = nullptr; // the heights: the dataset's first band
     std::string format;             // GDAL's long name of the driver, or "raw samples"

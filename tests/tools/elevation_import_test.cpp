@@ -85,6 +85,7 @@ struct VoidCase {
     const char *file;
     GDALDataType type;
     double noData;
+    bool declared = true; // the file says which value is nodata
 };
 
 void PrintTo(const VoidCase &voidCase, std::ostream *out) {
@@ -101,7 +102,7 @@ TEST_P(VoidFilling, FillsAVoidInsideFromItsSurroundings) {
         raster = projected(raster, 30.0);
     }
     raster.type = c.type;
-    raster.hasNoData = true;
+    raster.hasNoData = c.declared;
     raster.noData = c.noData;
     for (int row = 80; row < 120; ++row) {
         for (int column = 80; column < 130; ++column) {
@@ -121,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // An SRTM void is -32768, which read unsigned would be a 32 km spike.
                       VoidCase{"srtmStyleFloat", "GTiff", "void32.tif", GDT_Float32, voidValue},
                       VoidCase{"asciiGridNodata", "AAIGrid", "void.asc", GDT_Int32, -9999.0},
+                      // Signed 16-bit voids are -32768 even where no nodata is declared.
+                      VoidCase{"int16Undeclared", "GTiff", "void16.tif", GDT_Int16, voidValue,
+                               false},
                       // A PNG marks it with its transparent grey value.
                       VoidCase{"pngTransparent", "PNG", "void.png", GDT_UInt16, 0.0}),
     [](const auto &info) { return std::string(info.param.name); });
