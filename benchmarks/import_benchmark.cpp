@@ -95,6 +95,7 @@ bool writeLargeGeoTiff(const std::string &path, int side) {
 
 struct Measurement {
     double seconds;
+    double cpuSeconds; // user and system: what the import costs on a machine others share
     long peakKiB;
     int status;
 };
@@ -113,14 +114,16 @@ Measurement importOnce(const std::string &file) {
     const auto start = Clock::now();
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        return {0.0, 0, -1};
+        return {0.0, 0.0, 0, -1};
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return {seconds, usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const auto cpu = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss,
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 } // namespace
@@ -146,9 +149,11 @@ int main(int argc, char **argv) {
                      folder.path.c_str(), CPLGetLastErrorMsg());
         return 1;
     }
-    std::printf("%-36s %12s %12s %14s\n", "input", "median s", "slowest s", "peak RSS MiB");
+    std::printf("%-36s %10s %10s %14s %14s\n", "input", "median s", "slowest s", "median CPU s",
+                "peak RSS MiB");
     for (const Input &input : inputs) {
         std::vector<double> seconds;
+        std::vector<double> cpuSeconds;
         long peakKiB = 0;
         for (int run = 0; run < runs; ++run) {
             const Measurement m = importOnce(input.file);
@@ -158,11 +163,14 @@ int main(int argc, char **argv) {
                 return 1;
             }
             seconds.push_back(m.seconds);
+            cpuSeconds.push_back(m.cpuSeconds);
             peakKiB = std::max(peakKiB, m.peakKiB);
         }
         std::sort(seconds.begin(), seconds.end());
-        std::printf("%-36s %12.3f %12.3f %14.1f\n", input.label.c_str(),
-                    seconds[seconds.size() / 2], seconds.back(), peakKiB / 1024.0);
+        std::sort(cpuSeconds.begin(), cpuSeconds.end());
+        std::printf("%-36s %10.3f %10.3f %14.3f %14.1f\n", input.label.c_str(),
+                    seconds[seconds.size() / 2], seconds.back(), cpuSeconds[cpuSeconds.size() / 2],
+                    peakKiB / 1024.0);
     }
     return 0;
 }

@@ -160,7 +160,8 @@ MapRead readMap(const std::string &path, const RawLayout &raw) {
     map.groundWidth = columns * map.geometry.pixelWidth;
     map.groundHeight = rows * map.geometry.pixelHeight;
     map.place = placeMap(map.groundWidth, map.groundHeight);
-    map.grid = readMapGrid(band, std::min(columns, map.place.width),
+    declareSrtmVoids(map.source);
+    map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
                            std::min(rows, map.place.height), &map.error);
     if (!map.error.empty()) {
         return map;

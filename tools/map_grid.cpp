@@ -82,8 +82,18 @@ MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *er
         *error = "cannot be read: " + std::string(CPLGetLastErrorMsg());
         return {};
     }
-    if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
-        !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(), large)) {
+    int hasNoData = 0;
+    const float noData = float(band.GetNoDataValue(&hasNoData));
+    // GDAL's mean leaves nodata out and gives nodata only where all of a cell is: a mask that
+    // merely marks the nodata value need not be read again.
+    const bool maskFromValues = band.GetMaskFlags() == GMF_NODATA && hasNoData;
+    if (maskFromValues) {
+        for (std::size_t i = 0; i < grid.valid.size(); ++i) {
+            const float sample = grid.heights.samples[i];
+            grid.valid[i] = sample == noData || std::isnan(sample) ? 0 : 255;
+        }
+    } else if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
+               !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(), large)) {
         *error = "cannot be read (its mask): " + std::string(CPLGetLastErrorMsg());
         return {};
     }

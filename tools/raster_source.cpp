@@ -90,27 +90,6 @@ std::string bandProblem(GDALDataset &dataset) {
     return "";
 }
 
-constexpr double srtmVoid = -32768.0;
-
-// A signed 16-bit elevation model that declares no nodata still marks its voids with -32768, as
-// SRTM does; a virtual copy declares it, so that GDAL leaves them out of every mean.
-void declareSrtmVoids(RasterSource &source) {
-    GDALRasterBand &band = *source.dataset->GetRasterBand(1);
-    int hasNoData = 0;
-    band.GetNoDataValue(&hasNoData);
-    if (band.GetRasterDataType() != GDT_Int16 || hasNoData ||
-        !(band.GetMaskFlags() & GMF_ALL_VALID)) {
-        return;
-    }
-    GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
-    GDALDatasetUniquePtr copy(
-        vrt->CreateCopy("", source.dataset.get(), FALSE, nullptr, nullptr, nullptr));
-    if (copy && copy->GetRasterBand(1)->SetNoDataValue(srtmVoid) == CE_None) {
-        source.file = std::move(source.dataset);
-        source.dataset = std::move(copy);
-    }
-}
-
 } // namespace
 
 std::string lastGdalMessage() {
@@ -141,7 +120,6 @@ RasterSource openRaster(const std::string &path, const RawLayout &raw) {
     if (source.error.empty()) {
         source.format = isRaw ? std::string("raw samples")
                               : source.dataset->GetDriver()->GetMetadataItem(GDAL_DMD_LONGNAME);
-        declareSrtmVoids(source);
         source.band = source.dataset->GetRasterBand(1);
     }
     return source;
@@ -220,4 +198,26 @@ double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry)
         return 1200.0 / 3937.0;
     }
     return unit.empty() && geometry.georeferenced ? 1.0 : 0.0;
+}
+
+constexpr double srtmVoid = -32768.0;
+
+bool declareSrtmVoids(RasterSource &source) {
+    GDALRasterBand &band = *source.dataset->GetRasterBand(1);
+    int hasNoData = 0;
+    band.GetNoDataValue(&hasNoData);
+    if (band.GetRasterDataType() != GDT_Int16 || hasNoData ||
+        !(band.GetMaskFlags() & GMF_ALL_VALID)) {
+        return false;
+    }
+    GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
+    GDALDatasetUniquePtr copy(
+        vrt->CreateCopy("", source.dataset.get(), FALSE, nullptr, nullptr, nullptr));
+    if (!copy || copy->GetRasterBand(1)->SetNoDataValue(srtmVoid) != CE_None) {
+        return false;
+    }
+    source.file = std::move(source.dataset);
+    source.dataset = std::move(copy);
+    source.band = source.dataset->GetRasterBand(1);
+    return true;
 }

@@ -36,5 +36,11 @@ GroundGeometry groundGeometryOf(GDALDataset &dataset);
 // A georeferenced elevation model without a stated unit is taken to be in metres.
 double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry);
 
+// A signed 16-bit elevation model that declares no nodata may still mark voids with -32768, as
+// SRTM does: this puts a virtual copy that declares it in place of the dataset, so that GDAL
+// leaves them out of every mean (at about half again the cost of a read). False when the band
+// is not of that kind.
+bool declareSrtmVoids(RasterSource &source);
+
 // GDAL's last error message, for the one line of a refusal.
 std::string lastGdalMessage();
