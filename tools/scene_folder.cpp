@@ -35,17 +35,6 @@ std::string stagingPrefix(const fs::path &target) {
     return "." + target.filename().string() + ".scene-";
 }
 
-// Left behind only by a run that was killed: nobody else writes here while we hold the lock.
-void removeStaleStaging(const fs::path &target) {
-    std::error_code ignored;
-    const std::string prefix = stagingPrefix(target);
-    for (const auto &entry : fs::directory_iterator(target.parent_path(), ignored)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
-            fs::remove_all(entry.path(), ignored);
-        }
-    }
-}
-
 mode_t currentUmask() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -96,6 +85,21 @@ void moveFoldersBack(const fs::path &old, const fs::path &target) {
     for (const auto &entry : fs::directory_iterator(old, ignored)) {
         if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
             fs::rename(entry.path(), target / entry.path().filename(), ignored);
+        }
+    }
+}
+
+// Left behind only by a run that was killed: nobody else writes here while we hold the lock.
+// A run killed just after its swap leaves the user's subfolders in the old folder: they go back.
+void removeStaleStaging(const fs::path &target) {
+    std::error_code ignored;
+    const std::string prefix = stagingPrefix(target);
+    for (const auto &entry : fs::directory_iterator(target.parent_path(), ignored)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            if (fs::is_directory(target, ignored)) {
+                moveFoldersBack(entry.path(), target);
+            }
+            fs::remove_all(entry.path(), ignored);
         }
     }
 }

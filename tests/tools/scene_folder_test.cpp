@@ -126,8 +126,10 @@ TEST_F(SceneFolder, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
     writeFile("out/README.txt", std::string("mine"));
     fs::create_symlink("../victim", "out/HeightMap.raw");
     fs::create_symlink("../victim", "out/.HeightMap.raw.partial-1");
-    // A run killed earlier left its half-built folder behind.
+    // A run killed just after its swap left the old folder behind, with a subfolder of the
+    // user's not yet moved back.
     writeFile(".out.scene-abc123/HeightMap.raw", std::string("stale"));
+    writeFile(".out.scene-abc123/sketches/hill.txt", std::string("sketch"));
     const GeneratorRun run = runGenerator("--seed 3 --output out");
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_EQ(readFile("victim"), "precious");
@@ -135,6 +137,7 @@ TEST_F(SceneFolder, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
     EXPECT_EQ(fs::file_size("out/HeightMap.raw"), 256u * 256u);
     EXPECT_EQ(readFile("out/README.txt"), "mine");
     EXPECT_EQ(readFile("out/notes/keep.txt"), "kept");
+    EXPECT_EQ(readFile("out/sketches/hill.txt"), "sketch");
     EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"out", "victim"}));
 }
 
