@@ -1,16 +1,55 @@
 // Command-line front of the resource generator; all the work lives in the library.
 #include <chrono>
+#include <gdal_priv.h>
 #include <iostream>
 
 #include "generator_options.h"
 #include "heightmap_import.h"
-#include "scene_files.h"
+#include "scene_folder.h"
 
 namespace {
 
 int fail(const std::string &message) {
     std::cerr << "generate_resources: " << message << std::endl;
     return 1;
+}
+
+int run(const GeneratorOptions &options) {
+    if (const std::string problem = outputFolderProblem(options.outputFolder); !problem.empty()) {
+        return fail(problem);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<SceneFile> files;
+    if (options.importPath.empty()) {
+        files = buildDefaultScene(options.seed, std::cout);
+    } else {
+        const ImportedHeights imported = importHeightmap(options.importPath, options.import);
+        if (!imported.error.empty()) {
+            return fail(imported.error);
+        }
+        for (const std::string &line : imported.summary) {
+            std::cout << line << "\n";
+        }
+        for (const std::string &line : imported.warnings) {
+            std::cout << line << "\n";
+        }
+        std::cout << "Output: " << absoluteFolder(options.outputFolder) << std::endl;
+        // The map stands on a plinth inside the square: its border is all one level.
+        files = buildScaledScene(
+            imported.field, EdgeMode::clamp, imported.scale,
+            TextureStyle{imported.metres ? TextureColouring::elevation : TextureColouring::relative,
+                         imported.plinthLevel},
+            options.seed, std::cout);
+    }
+    const std::string error = writeScene(options.outputFolder, files);
+    if (!error.empty()) {
+        return fail(error);
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "Wrote " << files.size() << " files to " << absoluteFolder(options.outputFolder)
+              << " in " << seconds << " s" << std::endl;
+    return 0;
 }
 
 } // namespace
@@ -20,31 +59,21 @@ int main(int argc, char **argv) {
     if (!parsed.error.empty()) {
         return fail(parsed.error);
     }
-    const GeneratorOptions &options = parsed.options;
-    if (options.showHelp) {
+    if (parsed.options.showHelp) {
         std::cout << generatorHelp();
         return 0;
     }
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<SceneFile> files;
-    if (options.importPath.empty()) {
-        files = buildDefaultScene(options.seed, std::cout);
-    } else {
-        const ImportedHeights imported = importHeightmap(options.importPath, options.raw);
-        if (!imported.error.empty()) {
-            return fail(imported.error);
-        }
-        std::cout << "Imported '" << options.importPath << "'" << std::endl;
-        // A user's map rarely tiles: extend its border rather than blend in the opposite edge.
-        files = buildScene(imported.field, EdgeMode::clamp, options.seed, std::cout);
+    if (parsed.options.showVersion) {
+        std::cout << generatorVersion();
+        return 0;
     }
-    const std::string error = writeScene(options.outputFolder, files);
-    if (!error.empty()) {
-        return fail(error);
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "Wrote " << files.size() << " files to " << options.outputFolder << " in "
-              << seconds << " s" << std::endl;
-    return 0;
+    GDALAllRegister();
+    // Every block is read once, so a large cache (GDAL takes 5 % of the RAM) would only hold
+    // memory: this bounds the import's peak whatever the input's size.
+    GDALSetCacheMax64(std::int64_t(64) << 20);
+    // GDAL's own messages would add lines to a refusal: the error text says what failed.
+    CPLSetErrorHandler(CPLQuietErrorHandler);
+    const int status = run(parsed.options);
+    GDALDestroy();
+    return status;
 }

@@ -1,4 +1,5 @@
-// The generator's command line: where to write, which seed, and an optional heightmap to import.
+// The generator's command line: where to write, which seed, and an optional elevation model to
+// import with the settings that describe it.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,15 @@
 #include "heightmap_import.h"
 
 constexpr std::uint64_t defaultSeed = 7; // picked for a good-looking default landscape
+constexpr const char *defaultOutputFolder = "Resources/Textures";
 
 struct GeneratorOptions {
-    std::string outputFolder = "Resources/Textures";
+    std::string outputFolder = defaultOutputFolder;
     std::uint64_t seed = defaultSeed;
     std::string importPath; // empty: the generated landscape
-    RawLayout raw;
+    ImportSettings import;
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 struct ParsedOptions {
@@ -26,3 +29,4 @@ struct ParsedOptions {
 ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments);
 
 std::string generatorHelp();
+std::string generatorVersion();

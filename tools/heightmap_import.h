@@ -1,21 +1,49 @@
-// Reads a user's heightmap at full precision: a greyscale PNG of 8 or 16 bits, or raw 16-bit
-// samples whose size and byte order the user states. Nothing is written here, so a refused
-// input leaves every output untouched.
+// Turns a user's elevation model into the scene's heights: read through GDAL at the resolution
+// the scene needs, voids filled, north up, ground proportions kept, centred on a plinth, and
+// scaled to the heightmap's 0-255 range. Nothing is written here, so a refused input leaves
+// every output untouched.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "height_field.h"
 
+enum class RawSampleType { uint8, uint16, int16, float32 };
+
+int rawSampleBytes(RawSampleType type);
+const char *rawSampleTypeName(RawSampleType type); // as the command line spells it
+
+// What the refusal of an unreadable file says would be taken.
+constexpr const char *acceptedInputs =
+    "taken are GeoTIFF, SRTM .hgt, ESRI ASCII grid, greyscale PNG and every other raster GDAL "
+    "reads, or raw samples with --raw-size";
+
 struct RawLayout {
-    int width = 0; // 0: the file is a PNG
+    int width = 0; // 0: not raw, GDAL recognises the file
     int height = 0;
     bool bigEndian = false;
+    RawSampleType type = RawSampleType::uint16;
 };
+
+struct ImportSettings {
+    RawLayout raw;
+    double verticalExaggeration = 0.0; // 0: the heights fill the whole 0-255 range
+};
+
+// Sides of the smallest map taken, in samples.
+constexpr int minimumImportSize = 32;
+// Samples a side of the square the scene is built from (the terrain texture's resolution).
+constexpr int importSquareSize = 1024;
 
 struct ImportedHeights {
-    HeightField field;
-    std::string error; // one line naming the file and the fault; empty on success
+    HeightField field;                 // the scene's square, plinth included
+    HeightScale scale{0, 0};           // from the field's heights to heightmap bytes
+    bool metres = false;               // the heights are metres above sea level
+    float plinthLevel = 0.0f;          // heights up to this are the plinth, not the map
+    std::vector<std::string> summary;  // "Name: value" lines for the user
+    std::vector<std::string> warnings; // what looks wrong in the data, one line each
+    std::string error;                 // one line naming the file and the fault; empty on success
 };
 
-ImportedHeights importHeightmap(const std::string &path, const RawLayout &raw);
+ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings);

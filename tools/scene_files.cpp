@@ -1,15 +1,11 @@
 #include "scene_files.h"
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
+#include <future>
 
 #include "landscape.h"
 #include "png_codec.h"
 #include "sky_faces.h"
 #include "terrain_texture.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -17,72 +13,53 @@ SceneFile pngFile(const std::string &name, const RgbImage &image) {
     return {name, encodeRgbPng(image)};
 }
 
-// Hidden and without a ".png" ending, so the viewer never loads a file still being written.
-fs::path temporaryPath(const fs::path &folder, const std::string &name) {
-    return folder / ("." + name + ".partial-" + std::to_string(getpid()));
+HeightField heightmapOf(const HeightField &source, EdgeMode heightmapEdges,
+                        std::ostream &progress) {
+    progress << "Heightmap: " << source.width << "x" << source.height << " to " << heightmapSize
+             << "x" << heightmapSize << std::endl;
+    return resample(source, heightmapSize, heightmapSize, 0.0f, 0.0f, heightmapEdges);
 }
 
-bool writeBytes(const fs::path &path, const std::vector<unsigned char> &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return !out.fail();
-}
-
-void removeTemporaries(const fs::path &folder, const std::vector<SceneFile> &files) {
-    for (const SceneFile &file : files) {
-        std::error_code ignored;
-        fs::remove(temporaryPath(folder, file.name), ignored);
+std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &heightmap,
+                                  const HeightScale &scale, const TextureStyle &style,
+                                  std::uint64_t seed, std::ostream &progress) {
+    // The sky does not depend on the terrain: it renders on a second core meanwhile.
+    std::future<std::vector<SceneFile>> sky = std::async(std::launch::async, [seed] {
+        std::vector<SceneFile> faces;
+        for (const SkyFace &face : skyFaces()) {
+            faces.push_back(pngFile(face.fileName, renderSkyFace(face, seed)));
+        }
+        return faces;
+    });
+    std::vector<SceneFile> files;
+    const std::vector<std::uint8_t> bytes = toBytes(heightmap, scale);
+    files.push_back({"HeightMap.raw", {bytes.begin(), bytes.end()}});
+    progress << "Terrain texture: " << terrainTextureSize << "x" << terrainTextureSize << std::endl;
+    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, style, seed)));
+    progress << "Sky faces: 6 of " << skyFaceSize << "x" << skyFaceSize << std::endl;
+    for (SceneFile &face : sky.get()) {
+        files.push_back(std::move(face));
     }
+    return files;
 }
 
 } // namespace
 
 std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
                                   std::uint64_t seed, std::ostream &progress) {
-    std::vector<SceneFile> files;
-    progress << "Heightmap: " << source.width << "x" << source.height << " to " << heightmapSize
-             << "x" << heightmapSize << std::endl;
-    const HeightField heightmap =
-        resample(source, heightmapSize, heightmapSize, 0.0f, 0.0f, heightmapEdges);
-    const HeightScale scale = byteScaleOf(heightmap);
-    const std::vector<std::uint8_t> bytes = toBytes(heightmap, scale);
-    files.push_back({"HeightMap.raw", {bytes.begin(), bytes.end()}});
-    progress << "Terrain texture: " << terrainTextureSize << "x" << terrainTextureSize << std::endl;
-    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, seed)));
-    for (const SkyFace &face : skyFaces()) {
-        progress << "Sky face " << face.fileName << ": " << skyFaceSize << "x" << skyFaceSize
-                 << std::endl;
-        files.push_back(pngFile(face.fileName, renderSkyFace(face, seed)));
-    }
-    return files;
+    const HeightField heightmap = heightmapOf(source, heightmapEdges, progress);
+    return sceneFiles(source, heightmap, byteScaleOf(heightmap), TextureStyle{}, seed, progress);
+}
+
+std::vector<SceneFile> buildScaledScene(const HeightField &source, EdgeMode heightmapEdges,
+                                        const HeightScale &scale, const TextureStyle &style,
+                                        std::uint64_t seed, std::ostream &progress) {
+    const HeightField heightmap = heightmapOf(source, heightmapEdges, progress);
+    return sceneFiles(source, heightmap, scale, style, seed, progress);
 }
 
 std::vector<SceneFile> buildDefaultScene(std::uint64_t seed, std::ostream &progress) {
     progress << "Landscape: " << landscapeSize << "x" << landscapeSize << ", seed " << seed
              << ", noise and rain erosion" << std::endl;
     return buildScene(synthesiseLandscape(seed), EdgeMode::wrap, seed, progress);
-}
-
-std::string writeScene(const std::string &folder, const std::vector<SceneFile> &files) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        return "cannot create the folder '" + folder + "': " + error.message();
-    }
-    for (const SceneFile &file : files) {
-        if (file.bytes.empty() || !writeBytes(temporaryPath(folder, file.name), file.bytes)) {
-            removeTemporaries(folder, files);
-            return "cannot write '" + temporaryPath(folder, file.name).string() + "'";
-        }
-    }
-    for (const SceneFile &file : files) {
-        fs::rename(temporaryPath(folder, file.name), fs::path(folder) / file.name, error);
-        if (error) {
-            removeTemporaries(folder, files);
-            return "cannot rename into '" + (fs::path(folder) / file.name).string() +
-                   "': " + error.message();
-        }
-    }
-    return "";
 }

@@ -1,5 +1,5 @@
 // The whole scene as files: the heightmap, the terrain texture and the six sky faces, built in
-// memory first and then written so that an interrupted run leaves no half-written file behind.
+// memory; scene_folder.h writes them.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "height_field.h"
+#include "terrain_texture.h"
 
 struct SceneFile {
     std::string name; // e.g. "Terrain.png"
@@ -15,13 +16,16 @@ struct SceneFile {
 };
 
 // `source`: heights at any resolution over the heightmap's area. `heightmapEdges`: what the
-// 256 x 256 heightmap's filter assumes beyond the source's border. Progress goes to `progress`.
+// 256 x 256 heightmap's filter assumes beyond the source's border. The heights span the whole
+// 0-255 range and are coloured by relative height. Progress goes to `progress`.
 std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
                                   std::uint64_t seed, std::ostream &progress);
 
+// The same with a given scale from the source's heights to heightmap bytes and a style of
+// texture: colours by elevation when the heights are metres above sea level, and a plinth.
+std::vector<SceneFile> buildScaledScene(const HeightField &source, EdgeMode heightmapEdges,
+                                        const HeightScale &scale, const TextureStyle &style,
+                                        std::uint64_t seed, std::ostream &progress);
+
 // The default landscape's scene for a seed.
 std::vector<SceneFile> buildDefaultScene(std::uint64_t seed, std::ostream &progress);
-
-// Writes every file under a temporary name in the folder (made if missing), then renames each
-// into place. Returns a one-line error, or an empty text on success.
-std::string writeScene(const std::string &folder, const std::vector<SceneFile> &files);

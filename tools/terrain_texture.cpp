@@ -37,10 +37,27 @@ glm::vec3 groundColour(float height, float slope, float variation) {
     return colour * (1.0f + 0.06f * variation);
 }
 
+// The relative height at which the colour bands sit for an elevation: sea level just above the
+// sand, upland from about 800 m, snow from about 2800 m.
+constexpr float seaLevelBand = 0.04f;
+constexpr float metresPerBand = 4500.0f;
+constexpr float fullDepthMetres = 200.0f; // water darkens down to this depth
+
+glm::vec3 colourOfElevation(float metres, float slope, float variation) {
+    if (metres >= 0.0f) {
+        return groundColour(seaLevelBand + metres / metresPerBand, slope, variation);
+    }
+    const glm::vec3 shallow(0.20f, 0.42f, 0.55f);
+    const glm::vec3 deep(0.05f, 0.16f, 0.33f);
+    return glm::mix(shallow, deep, std::min(1.0f, -metres / fullDepthMetres));
+}
+
+const glm::vec3 plinthColour(0.36f, 0.33f, 0.30f);
+
 } // namespace
 
 RgbImage bakeTerrainTexture(const HeightField &source, const HeightScale &scale,
-                            std::uint64_t seed) {
+                            const TextureStyle &style, std::uint64_t seed) {
     const int size = terrainTextureSize;
     // Heightmap sample k holds the source around k + 0.5 samples from its edge, and the mesh
     // puts it at vertex k: shift the texture's lookup by half a sample to match.
@@ -66,8 +83,15 @@ RgbImage bakeTerrainTexture(const HeightField &source, const HeightScale &scale,
             const float variation =
                 periodicFractal(seed, float(x) / size, float(z) / size, {24, 4, 0.55f, 7});
             const float slope = std::hypot(slopeX, slopeZ);
+            const float byteUnits = meshHeight(x, z) / heightPerByte;
+            const float sourceHeight = scale.minimum + byteUnits / scale.factor;
             const glm::vec3 colour =
-                groundColour(meshHeight(x, z) / (255.0f * heightPerByte), slope, variation) * light;
+                (sourceHeight <= style.plinthLevel ? plinthColour
+                 : style.colouring == TextureColouring::elevation
+                     ? colourOfElevation(sourceHeight, slope, variation)
+                     : groundColour(meshHeight(x, z) / (255.0f * heightPerByte), slope,
+                                    variation)) *
+                light;
             // Mesh row z is the picture's row size - 1 - z, from the loader's vertical flip.
             std::uint8_t *pixel = &image.pixels[(std::size_t(size - 1 - z) * size + x) * 3];
             for (int channel = 0; channel < 3; ++channel) {

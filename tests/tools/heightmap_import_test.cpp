@@ -1,13 +1,20 @@
-// Importing a user's heightmap: the order of heights survives resampling at full precision,
-// and every kind of bad input is refused with one line, a failing exit status and no file
-// touched in the output folder.
+// Importing a user's heightmap: the order of heights survives resampling at full precision for
+// every sample type, and every kind of bad input is refused with one line, a failing exit
+// status and no file touched in the output folder.
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <spawn.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
+#include "elevation_raster.h"
 #include "generator_run.h"
+#include "gl_program_fixture.h"
 #include "heightmap_import.h"
 #include "png_fixture.h"
 #include "temp_directory.h"
@@ -42,15 +49,36 @@ std::vector<std::uint16_t> rampSamples() {
     return samples;
 }
 
-std::vector<unsigned char> rawBytes(const std::vector<std::uint16_t> &samples, bool bigEndian) {
+// The samples as a raw file of the given type and byte order.
+template <typename Sample>
+std::vector<unsigned char> rawFile(const std::vector<double> &values, bool bigEndian) {
     std::vector<unsigned char> bytes;
-    for (const std::uint16_t sample : samples) {
-        const unsigned char high = sample >> 8;
-        const unsigned char low = sample & 0xFF;
-        bytes.push_back(bigEndian ? high : low);
-        bytes.push_back(bigEndian ? low : high);
+    for (const double value : values) {
+        const auto sample = static_cast<Sample>(value);
+        unsigned char stored[sizeof(Sample)];
+        std::memcpy(stored, &sample, sizeof(Sample));
+        if (bigEndian) {
+            std::reverse(stored, stored + sizeof(Sample));
+        }
+        bytes.insert(bytes.end(), stored, stored + sizeof(Sample));
     }
     return bytes;
+}
+
+std::vector<unsigned char> rawBytes(const std::vector<std::uint16_t> &samples, bool bigEndian) {
+    return rawFile<std::uint16_t>({samples.begin(), samples.end()}, bigEndian);
+}
+
+// A ramp of `step` a column from `first`, with `voids` samples of -32768 in the middle row.
+std::vector<double> rampValues(double first, double step, int voids = 0) {
+    std::vector<double> values;
+    for (int y = 0; y < rampHeight; ++y) {
+        for (int x = 0; x < rampWidth; ++x) {
+            const bool isVoid = y == rampHeight / 2 && x >= 200 && x < 200 + voids;
+            values.push_back(isVoid ? -32768.0 : first + step * x);
+        }
+    }
+    return values;
 }
 
 struct RampCase {
@@ -71,16 +99,17 @@ TEST_P(RampImport, KeepsTheOrderOfHeights) {
     const GeneratorRun run =
         runGenerator("--import ramp.in --output out " + GetParam().extraArguments);
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    const std::string heights = readFile("out/HeightMap.raw");
-    ASSERT_EQ(heights.size(), 256u * 256u);
-    for (int z = 0; z < 256; ++z) {
-        for (int x = 0; x < 256; ++x) {
-            // Two source columns a sample, stretched over 0-255: sample x holds x.
-            ASSERT_EQ(static_cast<unsigned char>(heights[z * 256 + x]), x)
-                << "at column " << x << ", row " << z;
+    const ImportedScene scene = readImportedScene("out");
+    const Box box = mapBox(scene);
+    // 512 x 40 samples keep their shape, centred in the square.
+    EXPECT_NEAR(box.width(), 252, 2);
+    EXPECT_NEAR(box.height(), 20, 2);
+    for (int z = box.top + 1; z < box.bottom; ++z) {
+        for (int x = box.left + 1; x < box.right - 1; ++x) {
+            ASSERT_LE(scene.at(x, z), scene.at(x + 1, z)) << "at column " << x << ", row " << z;
         }
+        ASSERT_GT(scene.at(box.right - 1, z) - scene.at(box.left + 1, z), 200) << "row " << z;
     }
-    EXPECT_GT(readFile("out/Terrain.png").size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RampCase{"rawLittleEndian", rawBytes(rampSamples(), false),
                                "--raw-size 512x40 --byte-order little"},
                       RampCase{"rawBigEndian", rawBytes(rampSamples(), true),
-                               "--raw-size 512x40 --byte-order big"}),
+                               "--raw-size 512x40 --byte-order big"},
+                      RampCase{"rawUint8", rawFile<std::uint8_t>(rampValues(0.0, 0.5), false),
+                               "--raw-size 512x40 --raw-type uint8"},
+                      // Negative heights, and SRTM's voids, which must not dig a pit.
+                      RampCase{"rawInt16BigEndian",
+                               rawFile<std::int16_t>(rampValues(-300.0, 1.0, 6), true),
+                               "--raw-size 512x40 --raw-type int16 --byte-order big"},
+                      // Fractional heights closer than any 16-bit step.
+                      RampCase{"rawFloat32", rawFile<float>(rampValues(-1.5, 0.001), false),
+                               "--raw-size 512x40 --raw-type float32"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 std::vector<unsigned char> greyPng(int width, int height, int levels) {
@@ -145,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"notPng",
                                {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
                                "--import input",
-                               "is not a PNG file"},
+                               "is not a raster GDAL can read"},
                       BadInput{"truncatedPng", truncated(greyPng(200, 200, 37)), "--import input",
-                               "is not a readable PNG"},
+                               "cannot be read"},
                       BadInput{"colourPng", solidPng(64, 64, {10, 200, 30}), "--import input",
                                "colour"},
                       BadInput{"tooSmallPng", greyPng(31, 64, 5), "--import input", "too small"},
@@ -160,16 +198,106 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                "--import input --raw-size 64x64 --byte-order middle",
                                "little or big"},
-                      BadInput{"unknownOption", {}, "--colour-me-surprised", "unknown option"}),
+                      BadInput{"unknownOption", {}, "--colour-me-surprised", "unknown option"},
+                      BadInput{"emptyImport", {}, "--import ''", "needs a file name"},
+                      BadInput{"device", {}, "--import /dev/zero", "not a regular file"},
+                      BadInput{"seedOverflow", {}, "--seed 18446744073709551616", "--seed takes"},
+                      BadInput{"negativeSeed", {}, "--seed -1", "--seed takes"},
+                      BadInput{"rawSizeOverflow",
+                               {1, 2},
+                               "--import input --raw-size 4294967297x2",
+                               "--raw-size takes"},
+                      BadInput{"rawTypeUnknown",
+                               {1, 2},
+                               "--import input --raw-size 64x64 --raw-type int64",
+                               "uint8, uint16, int16 or float32"},
+                      BadInput{"exaggerationNotANumber",
+                               {1, 2},
+                               "--import input --vertical-exaggeration lots",
+                               "a number above 0"},
+                      BadInput{"exaggerationWithoutImport",
+                               {},
+                               "--vertical-exaggeration 2",
+                               "applies to a file given with --import"},
+                      BadInput{"exaggerationOfAnImage", greyPng(64, 64, 37),
+                               "--import input --vertical-exaggeration 2", "no ground"},
+                      BadInput{"stray", {}, "stray", "unexpected argument"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The library gives the same refusal to code that links it, without a field to build from.
 TEST(ImportHeightmap, RefusesAColourPngWithAReasonAndNoHeights) {
     TempDirectory folder;
     writeFile("colour.png", solidPng(64, 64, {200, 40, 40}));
-    const ImportedHeights imported = importHeightmap("colour.png", RawLayout{});
-    EXPECT_EQ(imported.error, "'colour.png' is a colour image; a greyscale heightmap is needed");
+    GDALAllRegister();
+    const ImportedHeights imported = importHeightmap("colour.png", ImportSettings{});
+    EXPECT_EQ(imported.error, "'colour.png' is a colour image; a greyscale heightmap or "
+                              "elevation model is needed");
     EXPECT_TRUE(imported.field.samples.empty());
+}
+
+TEST(ImportHeightmap, RefusesAMapOfNodataOnly) {
+    TempDirectory folder;
+    Raster raster = projected(makeRaster(64, 64, [](int, int) { return -9999.0; }), 30.0);
+    raster.hasNoData = true;
+    raster.noData = -9999.0;
+    writeRaster("empty.tif", "GTiff", raster);
+    const GeneratorRun run = runGenerator("--import empty.tif --output out");
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_EQ(run.output, "generate_resources: 'empty.tif' holds no heights: every sample is "
+                          "nodata\n");
+    EXPECT_FALSE(fs::exists("out"));
+}
+
+// A FIFO would block a reader forever, and nobody may be writing to it.
+TEST(ImportHeightmap, RefusesAFifoWithoutReadingIt) {
+    TempDirectory folder;
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    const GeneratorRun run = runGenerator("--import pipe --output out");
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.output.find("'pipe' is not a regular file"), std::string::npos) << run.output;
+}
+
+// Peak resident memory of a generator run, in KiB, and its exit status.
+std::pair<long, int> peakOfRun(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), GENERATOR_EXECUTABLE);
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return {0, -1};
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A file of 3 GiB that is no raster is refused from its first bytes, never read into memory.
+TEST(ImportHeightmap, RefusesAHugeFileThatIsNoRasterWithoutReadingIt) {
+    TempDirectory folder;
+    writeFile("huge.bin", std::string("not a raster"));
+    fs::resize_file("huge.bin", std::uintmax_t(3) << 30);
+    const auto [peakKiB, status] = peakOfRun({"--import", "huge.bin", "--output", "out"});
+    EXPECT_NE(status, 0);
+    EXPECT_LT(peakKiB, 300 * 1024);
+    EXPECT_FALSE(fs::exists("out"));
+}
+
+// The viewer's own heightmap goes back in as 8-bit raw samples.
+TEST(ImportHeightmap, TakesTheViewersOwnHeightmapBack) {
+    TempDirectory folder;
+    const GeneratorRun run =
+        runGenerator("--import " + sourceDirectory() +
+                     "/Resources/Textures/HeightMap.raw --raw-size 256x256 --raw-type uint8 "
+                     "--output out");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const Box box = mapBox(readImportedScene("out"));
+    EXPECT_NEAR(box.width(), 252, 2);
+    EXPECT_NEAR(box.height(), 252, 2);
 }
 
 } // namespace

@@ -1,0 +1,176 @@
+// Import of elevation models by the real generate_resources: wall time and peak resident memory
+// for SRTM tiles of 1201 and 3601 samples a side and a large tiled GeoTIFF, all made here with
+// GDAL's writers (the large one sparse, with hills in a few of its tiles, so it costs little
+// disk). Usage: import_benchmark [runs] [large side]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+#include "temp_directory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double hill(double x, double y) {
+    return 300.0 + 900.0 * std::exp(-((x - 0.4) * (x - 0.4) + (y - 0.35) * (y - 0.35)) / 0.03) +
+           80.0 * std::sin(40.0 * x) * std::cos(33.0 * y);
+}
+
+GDALDatasetUniquePtr memoryRaster(int side) {
+    GDALDriver *memory = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDatasetUniquePtr dataset(memory->Create("", side, side, 1, GDT_Int16, nullptr));
+    std::vector<std::int16_t> row(side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            row[x] = std::int16_t(hill(double(x) / side, double(y) / side));
+        }
+        if (dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, y, side, 1, row.data(), side, 1,
+                                                GDT_Int16, 0, 0, nullptr) != CE_None) {
+            return nullptr;
+        }
+    }
+    return dataset;
+}
+
+bool writeSrtmTile(const std::string &path, int side) {
+    GDALDatasetUniquePtr source = memoryRaster(side);
+    const double pixel = 1.0 / (side - 1);
+    double transform[6] = {7.0 - pixel / 2, pixel, 0.0, 47.0 + pixel / 2, 0.0, -pixel};
+    OGRSpatialReference crs;
+    crs.importFromEPSG(4326);
+    source->SetGeoTransform(transform);
+    source->SetSpatialRef(&crs);
+    GDALDriver *srtm = GetGDALDriverManager()->GetDriverByName("SRTMHGT");
+    return GDALDatasetUniquePtr(srtm->CreateCopy(path.c_str(), source.get(), FALSE, nullptr,
+                                                 nullptr, nullptr)) != nullptr;
+}
+
+// Sparse and tiled: unwritten tiles cost no disk and read as 0 m; a diagonal and a cross of
+// tiles carry hills.
+bool writeLargeGeoTiff(const std::string &path, int side) {
+    constexpr int tile = 256;
+    const char *options[] = {"TILED=YES",      "BLOCKXSIZE=256",   "BLOCKYSIZE=256",
+                             "SPARSE_OK=TRUE", "COMPRESS=DEFLATE", "BIGTIFF=YES",
+                             nullptr};
+    GDALDriver *tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+    GDALDatasetUniquePtr dataset(
+        tiff->Create(path.c_str(), side, side, 1, GDT_Int16, const_cast<char **>(options)));
+    if (!dataset) {
+        return false;
+    }
+    double transform[6] = {300000.0, 10.0, 0.0, 5500000.0, 0.0, -10.0};
+    OGRSpatialReference crs;
+    crs.importFromEPSG(32632);
+    dataset->SetGeoTransform(transform);
+    dataset->SetSpatialRef(&crs);
+    const int tiles = side / tile;
+    std::vector<std::int16_t> block(tile * tile);
+    for (int t = 0; t < tiles; ++t) {
+        for (const auto &[tx, ty] :
+             {std::pair{t, t}, std::pair{t, tiles / 2}, std::pair{tiles / 2, t}}) {
+            for (int y = 0; y < tile; ++y) {
+                for (int x = 0; x < tile; ++x) {
+                    block[y * tile + x] = std::int16_t(
+                        hill(double(tx * tile + x) / side, double(ty * tile + y) / side));
+                }
+            }
+            if (dataset->GetRasterBand(1)->WriteBlock(tx, ty, block.data()) != CE_None) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+struct Measurement {
+    double seconds;
+    double cpuSeconds; // user and system: what the import costs on a machine others share
+    long peakKiB;
+    int status;
+};
+
+Measurement importOnce(const std::string &file) {
+    std::vector<std::string> arguments = {GENERATOR_EXECUTABLE, "--import", file, "--output",
+                                          "out"};
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        return {0.0, 0.0, 0, -1};
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto cpu = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss,
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int largeSide = argc > 2 ? std::max(1024, std::atoi(argv[2])) : 40000;
+    GDALAllRegister();
+    TempDirectory folder;
+    struct Input {
+        std::string label;
+        std::string file;
+    };
+    const std::vector<Input> inputs = {{"SRTM 1201 x 1201", "N46E007.hgt"},
+                                       {"SRTM 3601 x 3601", "N46E008.hgt"},
+                                       {"GeoTIFF " + std::to_string(largeSide) + " x " +
+                                            std::to_string(largeSide) + " tiled, sparse",
+                                        "large.tif"}};
+    std::printf("Making the inputs in %s\n", folder.path.c_str());
+    if (!writeSrtmTile(inputs[0].file, 1201) || !writeSrtmTile(inputs[1].file, 3601) ||
+        !writeLargeGeoTiff(inputs[2].file, largeSide)) {
+        std::fprintf(stderr, "import_benchmark: cannot write the inputs in %s: %s\n",
+                     folder.path.c_str(), CPLGetLastErrorMsg());
+        return 1;
+    }
+    std::printf("%-36s %10s %10s %14s %14s\n", "input", "median s", "slowest s", "median CPU s",
+                "peak RSS MiB");
+    for (const Input &input : inputs) {
+        std::vector<double> seconds;
+        std::vector<double> cpuSeconds;
+        long peakKiB = 0;
+        for (int run = 0; run < runs; ++run) {
+            const Measurement m = importOnce(input.file);
+            if (m.status != 0) {
+                std::fprintf(stderr, "import_benchmark: importing %s failed (status %d)\n",
+                             input.file.c_str(), m.status);
+                return 1;
+            }
+            seconds.push_back(m.seconds);
+            cpuSeconds.push_back(m.cpuSeconds);
+            peakKiB = std::max(peakKiB, m.peakKiB);
+        }
+        std::sort(seconds.begin(), seconds.end());
+        std::sort(cpuSeconds.begin(), cpuSeconds.end());
+        std::printf("%-36s %10.3f %10.3f %14.3f %14.1f\n", input.label.c_str(),
+                    seconds[seconds.size() / 2], seconds.back(), cpuSeconds[cpuSeconds.size() / 2],
+                    peakKiB / 1024.0);
+    }
+    return 0;
+}

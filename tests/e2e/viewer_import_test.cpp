@@ -1,0 +1,80 @@
+// From an elevation model to the real viewer: a GeoTIFF stored south-up, with snowy mountains
+// in the north and the sea in the south, imported into the viewer's Resources and shown at the
+// start pose, where north is the far side.
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "elevation_raster.h"
+#include "generator_run.h"
+#include "viewer_session.h"
+
+namespace {
+
+// Metres at a fraction of the way from the north edge (0) to the south edge (1).
+double mountainsToSea(double fromNorth) {
+    if (fromNorth < 0.35) {
+        return 3600.0 + 300.0 * std::sin(fromNorth * 40.0);
+    }
+    return fromNorth < 0.65 ? 150.0 : -150.0;
+}
+
+void writeSouthUpMap(const std::string &path) {
+    constexpr int side = 200;
+    // Stored from the south: row 0 of the file is the southern edge.
+    Raster raster =
+        projected(makeRaster(side, side,
+                             [](int, int row) { return mountainsToSea(1.0 - (row + 0.5) / side); }),
+                  100.0);
+    raster.geoTransform[3] -= side * 100.0;
+    raster.geoTransform[5] = 100.0;
+    writeRaster(path, "GTiff", raster);
+}
+
+bool isSnow(const Rgba &pixel) {
+    return std::min({pixel[0], pixel[1], pixel[2]}) > 160 &&
+           std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) < 40;
+}
+
+bool isGreen(const Rgba &pixel) {
+    return pixel[1] > pixel[0] + 20 && pixel[1] > pixel[2] + 20;
+}
+
+bool isWater(const Rgba &pixel) {
+    return pixel[2] > pixel[0] + 40 && pixel[2] > pixel[1];
+}
+
+double share(const Screenshot &shot, int x0, int y0, int x1, int y1,
+             bool (*matches)(const Rgba &)) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            count += matches(shot.at(x, y)) ? 1 : 0;
+        }
+    }
+    return double(count) / double((x1 - x0) * (y1 - y0));
+}
+
+TEST(ViewerImport, ShowsAnImportedMapNorthUpInTheViewer) {
+    ViewerSession session;
+    writeSouthUpMap("map.tif");
+    const GeneratorRun run = runGenerator("--import map.tif --output Resources/Textures");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_EQ(session.startAndAnswerNo(), "");
+    // Far to near: the north's snow, the lowland, the southern sea.
+    const auto northSnowSouthSea = [](const Screenshot &shot) {
+        return share(shot, 250, 125, 550, 165, isSnow) > 0.5 &&
+               share(shot, 250, 240, 550, 290, isGreen) > 0.5 &&
+               share(shot, 250, 400, 550, 460, isWater) > 0.5;
+    };
+    const Screenshot shot = session.waitForPicture(northSnowSouthSea);
+    const std::string picture = ::testing::TempDir() + "imported_map.png";
+    saveScreenshot(shot, picture);
+    EXPECT_TRUE(northSnowSouthSea(shot))
+        << "snow in the far part: " << share(shot, 250, 125, 550, 165, isSnow)
+        << ", green in the middle: " << share(shot, 250, 240, 550, 290, isGreen)
+        << ", water in the near part: " << share(shot, 250, 400, 550, 460, isWater)
+        << "; the picture is in " << picture;
+    EXPECT_EQ(session.quit(), 0);
+}
+
+} // namespace

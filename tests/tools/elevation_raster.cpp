@@ -1,0 +1,123 @@
+#include "elevation_raster.h"
+
+#include <cpl_string.h>
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+
+Raster makeRaster(int width, int height, const std::function<double(int, int)> &heightAt) {
+    Raster raster;
+    raster.width = width;
+    raster.height = height;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            raster.values.push_back(heightAt(column, row));
+        }
+    }
+    return raster;
+}
+
+Raster projected(Raster raster, double pixel) {
+    raster.georeferenced = true;
+    raster.epsg = 32632;
+    raster.geoTransform = {500000.0, pixel, 0.0, 5000000.0, 0.0, -pixel};
+    return raster;
+}
+
+Raster geographic(Raster raster, double pixelDegrees, double latitude) {
+    raster.georeferenced = true;
+    raster.epsg = 4326;
+    const double north = latitude + 0.5 * raster.height * pixelDegrees;
+    raster.geoTransform = {10.0, pixelDegrees, 0.0, north, 0.0, -pixelDegrees};
+    return raster;
+}
+
+void writeRaster(const std::string &path, const char *driver, const Raster &raster,
+                 const std::vector<std::string> &options) {
+    GDALAllRegister();
+    GDALDriver *memory = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDatasetUniquePtr dataset(
+        memory->Create("", raster.width, raster.height, 1, raster.type, nullptr));
+    GDALRasterBand *band = dataset->GetRasterBand(1);
+    ASSERT_EQ(band->RasterIO(GF_Write, 0, 0, raster.width, raster.height,
+                             const_cast<double *>(raster.values.data()), raster.width,
+                             raster.height, GDT_Float64, 0, 0, nullptr),
+              CE_None);
+    band->SetUnitType(raster.unit.c_str());
+    if (raster.hasNoData) {
+        band->SetNoDataValue(raster.noData);
+    }
+    if (raster.georeferenced) {
+        std::array<double, 6> transform = raster.geoTransform;
+        dataset->SetGeoTransform(transform.data());
+    }
+    if (raster.epsg != 0) {
+        OGRSpatialReference crs;
+        crs.importFromEPSG(raster.epsg);
+        crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        dataset->SetSpatialRef(&crs);
+    }
+    CPLStringList creationOptions;
+    for (const std::string &option : options) {
+        creationOptions.AddString(option.c_str());
+    }
+    GDALDriver *writer = GetGDALDriverManager()->GetDriverByName(driver);
+    ASSERT_NE(writer, nullptr) << driver;
+    GDALDatasetUniquePtr copy(writer->CreateCopy(path.c_str(), dataset.get(), FALSE,
+                                                 creationOptions.List(), nullptr, nullptr));
+    ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
+}
+
+glm::vec3 ImportedScene::colourAt(int x, int z) const {
+    // The texture covers the heightmap's square; the viewer's loader flips it vertically, so its
+    // top row lies at the mesh's near, southern edge.
+    const int column = std::min(textureSide - 1, (2 * x + 1) * textureSide / (2 * heightmapSide));
+    const int row = textureSide - 1 -
+                    std::min(textureSide - 1, (2 * z + 1) * textureSide / (2 * heightmapSide));
+    const std::uint8_t *pixel = &texture[(std::size_t(row) * textureSide + column) * 3];
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
+ImportedScene readImportedScene(const std::string &folder) {
+    GDALAllRegister();
+    ImportedScene scene;
+    const std::string raw = folder + "/HeightMap.raw";
+    FILE *file = std::fopen(raw.c_str(), "rb");
+    scene.heights.resize(std::size_t(heightmapSide) * heightmapSide);
+    const bool whole =
+        file != nullptr &&
+        std::fread(scene.heights.data(), 1, scene.heights.size(), file) == scene.heights.size() &&
+        std::fgetc(file) == EOF;
+    if (file != nullptr) {
+        std::fclose(file);
+    }
+    EXPECT_TRUE(whole) << raw << " is missing or not 256 x 256 bytes";
+    const std::string png = folder + "/Terrain.png";
+    GDALDatasetUniquePtr texture(GDALDataset::Open(png.c_str(), GDAL_OF_RASTER));
+    if (texture == nullptr || texture->GetRasterCount() != 3) {
+        ADD_FAILURE() << "cannot read " << png << " as an RGB picture";
+        return scene;
+    }
+    scene.textureSide = texture->GetRasterXSize();
+    scene.texture.resize(std::size_t(scene.textureSide) * scene.textureSide * 3);
+    const CPLErr read =
+        texture->RasterIO(GF_Read, 0, 0, scene.textureSide, scene.textureSide, scene.texture.data(),
+                          scene.textureSide, scene.textureSide, GDT_Byte, 3, nullptr, 3,
+                          3 * scene.textureSide, 1, nullptr);
+    EXPECT_EQ(read, CE_None) << png;
+    return scene;
+}
+
+Box mapBox(const ImportedScene &scene) {
+    Box box;
+    for (int z = 0; z < heightmapSide; ++z) {
+        for (int x = 0; x < heightmapSide; ++x) {
+            if (scene.at(x, z) > 0) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, z);
+                box.bottom = std::max(box.bottom, z);
+            }
+        }
+    }
+    return box;
+}

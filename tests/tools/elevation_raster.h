@@ -1,0 +1,65 @@
+// Elevation models for the importer's tests, written with GDAL's own drivers, and what the
+// importer made of them read back: the heightmap's bytes and the terrain texture's colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <gdal_priv.h>
+#include <glm/glm.hpp>
+#include <string>
+#include <vector>
+
+struct Raster {
+    int width = 64;
+    int height = 64;
+    GDALDataType type = GDT_Float32;
+    std::vector<double> values; // row-major, in the order the file stores its rows
+    bool hasNoData = false;
+    double noData = 0.0;
+    bool georeferenced = false;
+    std::array<double, 6> geoTransform{0, 1, 0, 0, 0, -1};
+    int epsg = 0;     // 0: no coordinate system
+    std::string unit; // of the heights, as GDAL reports it; empty: none stated
+};
+
+// A raster whose sample at (column, row) is `height(column, row)`.
+Raster makeRaster(int width, int height, const std::function<double(int, int)> &heightAt);
+
+// Georeferenced in UTM zone 32 north, `pixel` metres square, first row north.
+Raster projected(Raster raster, double pixel);
+// In degrees of latitude and longitude around `latitude`, first row north.
+Raster geographic(Raster raster, double pixelDegrees, double latitude);
+
+// Writes through a MEM dataset and the driver's CreateCopy ("GTiff", "SRTMHGT", "AAIGrid",
+// "PNG"); `options` are the driver's creation options.
+void writeRaster(const std::string &path, const char *driver, const Raster &raster,
+                 const std::vector<std::string> &options = {});
+
+constexpr int heightmapSide = 256;
+
+// The importer's output folder read back.
+struct ImportedScene {
+    std::vector<std::uint8_t> heights; // 256 x 256, row 0 north
+    int textureSide = 0;
+    std::vector<std::uint8_t> texture; // RGB, rows from the file's top (the south) down
+
+    int at(int x, int z) const { return heights[std::size_t(z) * heightmapSide + x]; }
+    // The colour shown at heightmap sample (x, z).
+    glm::vec3 colourAt(int x, int z) const;
+};
+
+ImportedScene readImportedScene(const std::string &folder);
+
+// The bounding box of the heightmap samples above the plinth's base.
+struct Box {
+    int left = heightmapSide;
+    int top = heightmapSide;
+    int right = -1; // inclusive
+    int bottom = -1;
+
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+Box mapBox(const ImportedScene &scene);

@@ -1,0 +1,169 @@
+// Writing the scene's folder: whatever happens to a run, the folder holds one whole scene, the
+// old one or the new one; nothing is written through a link someone planted; other files in the
+// folder stay; runs into one folder take turns; no temporary stays behind for good.
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "generator_run.h"
+#include "temp_directory.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Scene = std::map<std::string, std::string>; // file name to bytes
+
+Scene readScene(const std::string &folder) {
+    Scene scene;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        scene[entry.path().filename().string()] = readFile(entry.path().string());
+    }
+    return scene;
+}
+
+// The scene a seed makes, written into a folder of that name.
+Scene sceneOfSeed(int seed) {
+    const std::string folder = "seed" + std::to_string(seed);
+    const GeneratorRun run = runGenerator("--seed " + std::to_string(seed) + " --output " + folder);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    return readScene(folder);
+}
+
+pid_t startGenerator(int seed, const std::string &folder) {
+    const std::string seedText = std::to_string(seed);
+    std::vector<std::string> arguments = {GENERATOR_EXECUTABLE, "--seed", seedText, "--output",
+                                          folder};
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int exitStatusOf(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> entriesOf(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SceneFolder : public ::testing::Test {
+protected:
+    TempDirectory folder;
+};
+
+TEST_F(SceneFolder, HoldsTheOldOrTheNewSceneWhereverARunIsKilled) {
+    const Scene oldScene = sceneOfSeed(1);
+    const Scene newScene = sceneOfSeed(2);
+    ASSERT_NE(oldScene, newScene);
+    fs::copy("seed1", "live");
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(exitStatusOf(startGenerator(2, "timed")), 0);
+    const auto runTime = std::chrono::steady_clock::now() - start;
+    // Kills spread over the run, most of them near its end, where the files are written.
+    for (const double share : {0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 1.0, 1.02, 1.05}) {
+        const pid_t pid = startGenerator(2, "live");
+        std::this_thread::sleep_for(
+            std::chrono::duration_cast<std::chrono::microseconds>(runTime * share));
+        kill(pid, SIGKILL);
+        exitStatusOf(pid);
+        const Scene live = readScene("live");
+        EXPECT_TRUE(live == oldScene || live == newScene)
+            << "a mixed scene after a kill at " << share << " of a run";
+        if (live == newScene) {
+            fs::remove_all("live");
+            fs::copy("seed1", "live");
+        }
+    }
+    ASSERT_EQ(exitStatusOf(startGenerator(2, "live")), 0);
+    EXPECT_EQ(readScene("live"), newScene);
+    EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"live", "seed1", "seed2", "timed"}))
+        << "a killed run's temporaries outlived the next run";
+}
+
+TEST_F(SceneFolder, TwoRunsIntoOneFolderDoNotInterleave) {
+    const Scene first = sceneOfSeed(1);
+    const Scene second = sceneOfSeed(2);
+    for (int round = 0; round < 2; ++round) {
+        const pid_t a = startGenerator(1, "shared");
+        const pid_t b = startGenerator(2, "shared");
+        EXPECT_EQ(exitStatusOf(a), 0);
+        EXPECT_EQ(exitStatusOf(b), 0);
+        const Scene shared = readScene("shared");
+        EXPECT_TRUE(shared == first || shared == second) << "round " << round;
+    }
+}
+
+TEST_F(SceneFolder, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
+    writeFile("victim", std::string("precious"));
+    makeDirectories("out/notes");
+    writeFile("out/notes/keep.txt", std::string("kept"));
+    writeFile("out/README.txt", std::string("mine"));
+    fs::create_symlink("../victim", "out/HeightMap.raw");
+    fs::create_symlink("../victim", "out/.HeightMap.raw.partial-1");
+    // A run killed just after its swap left the old folder behind, with a subfolder of the
+    // user's not yet moved back.
+    writeFile(".out.scene-abc123/HeightMap.raw", std::string("stale"));
+    writeFile(".out.scene-abc123/sketches/hill.txt", std::string("sketch"));
+    const GeneratorRun run = runGenerator("--seed 3 --output out");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(readFile("victim"), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("out/HeightMap.raw")));
+    EXPECT_EQ(fs::file_size("out/HeightMap.raw"), 256u * 256u);
+    EXPECT_EQ(readFile("out/README.txt"), "mine");
+    EXPECT_EQ(readFile("out/notes/keep.txt"), "kept");
+    EXPECT_EQ(readFile("out/sketches/hill.txt"), "sketch");
+    EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"out", "victim"}));
+}
+
+TEST_F(SceneFolder, NamesItsFoldersByAbsolutePath) {
+    const GeneratorRun run = runGenerator("--seed 3 --output ./a/../out/");
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("Wrote 8 files to " + folder.path + "/out in "), std::string::npos)
+        << run.output;
+    writeFile("file", std::string("x"));
+    const GeneratorRun refused = runGenerator("--seed 3 --output file");
+    EXPECT_NE(refused.exitStatus, 0);
+    EXPECT_EQ(refused.output, "generate_resources: '" + folder.path + "/file' is not a folder\n");
+}
+
+TEST(GeneratorOptions, AnswerVersionAndSayTheDefaultFolder) {
+    TempDirectory folder;
+    const GeneratorRun version = runGenerator("--version");
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.output.rfind("generate_resources ", 0), 0u) << version.output;
+    EXPECT_NE(version.output.find("GDAL "), std::string::npos) << version.output;
+    EXPECT_EQ(lineCount(version.output), 1) << version.output;
+    const GeneratorRun help = runGenerator("--help");
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.output.find(folder.path + "/Resources/Textures"), std::string::npos)
+        << help.output;
+    EXPECT_FALSE(fs::exists("Resources"));
+}
+
+} // namespace

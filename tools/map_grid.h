@@ -1,0 +1,49 @@
+// A map's heights at the resolution the scene needs, with which samples hold data, and the
+// repairs of the missing ones: voids inside the map are filled from their surroundings, the
+// area outside the map's outline is told apart from them.
+#pragma once
+
+#include <cstdint>
+#include <gdal_priv.h>
+#include <string>
+#include <vector>
+
+#include "height_field.h"
+
+struct MapGrid {
+    HeightField heights;
+    std::vector<std::uint8_t> valid; // 1 where `heights` holds data, per sample
+};
+
+// The whole band read into a grid of at most its own size, each sample the mean of the valid
+// ones it covers (GDAL takes overviews where the file has them). Values go through the band's
+// scale and offset. On failure `error` holds GDAL's reason.
+MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *error);
+
+void flipRows(MapGrid &grid);
+void flipColumns(MapGrid &grid);
+
+// 1 for each missing sample joined to the grid's border through missing samples: the land
+// outside the map's outline rather than a void inside it.
+std::vector<std::uint8_t> outsideOutline(const MapGrid &grid);
+
+// Samples' bounds, inclusive.
+struct GridBox {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+struct Voids {
+    std::size_t samples = 0;
+    std::vector<GridBox> regions; // one per connected void
+};
+
+// Missing samples that are not outside the outline, by connected region.
+Voids findVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside);
+
+// Interpolates each void from the valid samples around it, as gdal_fillnodata does, one region
+// at a time: a large area outside the outline would cost a search from every sample of it.
+bool fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::uint8_t> &outside,
+               std::string *error);

@@ -1,0 +1,46 @@
+// Opens an elevation model through GDAL, either a raster GDAL recognises or raw samples whose
+// layout the user states, and tells how its rows lie on the ground. Only regular files reach
+// GDAL, so a device, a FIFO or a folder is refused before a byte of it is read.
+#pragma once
+
+#include <gdal_priv.h>
+#include <string>
+
+#include "heightmap_import.h"
+
+struct RasterSource {
+    GDALDatasetUniquePtr file; // as opened; a virtual `dataset` over it reads through it
+    GDALDatasetUniquePtr dataset;
+    GDALRasterBand *band = nullptr; // the heights: the dataset's first band
+    std::string format;             // GDAL's long name of the driver, or "raw samples"
+    std::string error;              // a few words that follow the file's name; empty on success
+};
+
+RasterSource openRaster(const std::string &path, const RawLayout &raw);
+
+// Where the rows and columns lie and how large a pixel is on the ground.
+struct GroundGeometry {
+    bool georeferenced = false;  // false: an image, first row north, square pixels
+    bool southUp = false;        // the first row is the southern edge
+    bool eastLeft = false;       // the first column is the eastern edge
+    bool geographic = false;     // pixel sizes came in degrees
+    bool degreesAssumed = false; // no coordinate system: degrees judged from the coordinates
+    double pixelWidth = 1.0;     // metres on the ground, or 1 for an image
+    double pixelHeight = 1.0;
+    double latitude = 0.0; // degrees, of the map's centre, when geographic
+};
+
+GroundGeometry groundGeometryOf(GDALDataset &dataset);
+
+// Metres per unit of the band's values, or 0 when the heights' unit is not known to be a length.
+// A georeferenced elevation model without a stated unit is taken to be in metres.
+double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry);
+
+// A signed 16-bit elevation model that declares no nodata may still mark voids with -32768, as
+// SRTM does: this puts a virtual copy that declares it in place of the dataset, so that GDAL
+// leaves them out of every mean (at about half again the cost of a read). False when the band
+// is not of that kind.
+bool declareSrtmVoids(RasterSource &source);
+
+// GDAL's last error message, for the one line of a refusal.
+std::string lastGdalMessage();
