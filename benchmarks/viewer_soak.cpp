@@ -34,6 +34,9 @@ constexpr bool growthShowsLeaks = true;
 #endif
 constexpr Seconds tickTimeout{10.0};
 constexpr int rssSamples = 5; // ticks; the smallest reading of them counts
+constexpr int maxWarmUpCycles = 5;
+// Enough frames that a leak of 16 KiB a frame passes the growth limit.
+constexpr int minMeasuredCycles = 2;
 constexpr auto progressEvery = std::chrono::seconds(30);
 
 enum class Action { hold, press, look };
@@ -154,18 +157,26 @@ int main(int argc, char **argv) {
         return fail("cannot find the viewer's process");
     }
 
-    // One cycle of warm-up: every path has allocated what it keeps before the first sample.
-    if (!soak.runCycle()) {
-        return fail(soak.failure);
-    }
-    const std::optional<long> startKiB = soak.residentKiB();
-    if (!startKiB) {
-        return fail(soak.failure);
+    // Warm-up until a whole cycle adds next to nothing: on a loaded machine the driver reaches
+    // its working set only after a few cycles. A leak still grows after the last of them.
+    std::optional<long> startKiB;
+    for (int warmUp = 0; warmUp < maxWarmUpCycles; ++warmUp) {
+        if (!soak.runCycle()) {
+            return fail(soak.failure);
+        }
+        const std::optional<long> previousKiB = startKiB;
+        startKiB = soak.residentKiB();
+        if (!startKiB) {
+            return fail(soak.failure);
+        }
+        if (previousKiB && *startKiB - *previousKiB <= growthLimitKiB / 4) {
+            break;
+        }
     }
     const long startFrames = soak.frames;
     auto nextProgress = Clock::now() + progressEvery;
     int cycles = 0;
-    while (Clock::now() < deadline || cycles == 0) {
+    while (Clock::now() < deadline || cycles < minMeasuredCycles) {
         if (!soak.runCycle()) {
             return fail(soak.failure);
         }
