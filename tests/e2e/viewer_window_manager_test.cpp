@@ -112,9 +112,12 @@ void expectTheSceneCoversTheScreen(ViewerSession &session, const std::string &pi
             return noBlackCorner(shot);
         },
         boundedWait);
-    saveScreenshot(shot, pictureName);
-    EXPECT_TRUE(noBlackCorner(shot)) << "black corner on the screen, see " << pictureName;
-    EXPECT_LT(shot.fractionNear(clearColour, 0, 0, w, h, 8), 0.05);
+    // Outside the session's folder, which goes with the test.
+    const std::string picture = ::testing::TempDir() + pictureName;
+    saveScreenshot(shot, picture);
+    EXPECT_TRUE(noBlackCorner(shot)) << "black corner on the screen, see " << picture;
+    EXPECT_LT(shot.fractionNear(clearColour, 0, 0, w, h, 8), 0.05)
+        << "clear colour on the screen, see " << picture;
 }
 
 class ViewerWindowManagerTest : public ::testing::TestWithParam<WindowManager> {
