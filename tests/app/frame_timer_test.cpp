@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string>
 
 #include "app/frame_timer.h"
 #include "app/window_placement.h"
@@ -70,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowPlacementTest,
                          ::testing::Values(CentringCase{1920, 800, 560},
                                            CentringCase{1080, 600, 240},
                                            CentringCase{700, 800, -50}, CentringCase{799, 800, 0},
-                                           CentringCase{801, 800, 0}));
+                                           CentringCase{801, 800, 0}),
+                         [](const auto &info) {
+                             return "window" + std::to_string(info.param.window) + "OnScreen" +
+                                    std::to_string(info.param.screen);
+                         });
 
 } // namespace

@@ -54,7 +54,7 @@ double share(const Screenshot &shot, int x0, int y0, int x1, int y1,
     return double(count) / double((x1 - x0) * (y1 - y0));
 }
 
-TEST(ViewerImport, ShowsAnImportedMapNorthUpInTheViewer) {
+TEST(ViewerImportTest, ShowsAnImportedMapNorthUpInTheViewer) {
     ViewerSession session;
     writeSouthUpMap("map.tif");
     const GeneratorRun run = runGenerator("--import map.tif --output Resources/Textures");

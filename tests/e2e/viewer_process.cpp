@@ -309,10 +309,6 @@ std::optional<int> ViewerProcess::waitForExit(Seconds timeout) {
     return exitStatus;
 }
 
-bool ViewerProcess::running() {
-    return !waitForExit(Seconds(0)).has_value();
-}
-
 std::string viewerExecutable() {
     return VIEWER_EXECUTABLE;
 }

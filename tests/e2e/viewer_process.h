@@ -69,7 +69,6 @@ public:
     std::optional<std::string> lastLineStartingWith(const std::string &prefix) const;
     // Exit status once the process has ended, or nothing when it is still running after timeout.
     std::optional<int> waitForExit(Seconds timeout);
-    bool running();
 
     std::vector<std::string> lines; // every line read so far
 

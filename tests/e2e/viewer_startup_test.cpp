@@ -34,11 +34,14 @@ TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
     session.viewer->waitForLineStartingWith("CamPos : ", Seconds(5));
     const Screenshot shot = captureWindow(session.x->display, session.window);
     ASSERT_EQ(shot.width, 800);
-    saveScreenshot(shot, "startup.png");
+    // Outside the session's folder, which goes with the test.
+    const std::string picture = ::testing::TempDir() + "startup.png";
+    saveScreenshot(shot, picture);
     // At the start pose the lower middle of the picture is terrain.
-    EXPECT_LT(shot.fractionNear(clearColour, 300, 450, 500, 590, 8), 0.05);
+    EXPECT_LT(shot.fractionNear(clearColour, 300, 450, 500, 590, 8), 0.05)
+        << "no terrain in the lower middle, see " << picture;
     EXPECT_LT(shot.fractionNear(clearColour, 0, 0, 800, 600, 8), 0.05)
-        << "the sky cube covers every pixel the terrain leaves";
+        << "the sky cube covers every pixel the terrain leaves, see " << picture;
     EXPECT_EQ(session.quit(), 0);
 }
 

@@ -112,9 +112,12 @@ void expectTheSceneCoversTheScreen(ViewerSession &session, const std::string &pi
             return noBlackCorner(shot);
         },
         boundedWait);
-    saveScreenshot(shot, pictureName);
-    EXPECT_TRUE(noBlackCorner(shot)) << "black corner on the screen, see " << pictureName;
-    EXPECT_LT(shot.fractionNear(clearColour, 0, 0, w, h, 8), 0.05);
+    // Outside the session's folder, which goes with the test.
+    const std::string picture = ::testing::TempDir() + pictureName;
+    saveScreenshot(shot, picture);
+    EXPECT_TRUE(noBlackCorner(shot)) << "black corner on the screen, see " << picture;
+    EXPECT_LT(shot.fractionNear(clearColour, 0, 0, w, h, 8), 0.05)
+        << "clear colour on the screen, see " << picture;
 }
 
 class ViewerWindowManagerTest : public ::testing::TestWithParam<WindowManager> {
@@ -209,6 +212,11 @@ INSTANTIATE_TEST_SUITE_P(Desktops, ViewerWindowManagerTest,
 // Ways the question box can go without an answer; each means full screen, and the viewer runs on.
 enum class BoxEnd { closed, destroyed, connectionKilled };
 
+std::string nameOf(BoxEnd end) {
+    const char *names[] = {"Closed", "Destroyed", "ConnectionKilled"};
+    return names[int(end)];
+}
+
 void endBox(Display *display, Window box, BoxEnd end, WindowManager windowManager) {
     switch (end) {
     case BoxEnd::closed:
@@ -239,13 +247,12 @@ TEST_P(ViewerBoxEndTest, GoesFullScreenAndRunsOn) {
     ASSERT_TRUE(session.viewer->waitForLineStartingWith("CamPos : ", startupTimeout))
         << "the viewer printed no pose";
     ASSERT_NO_FATAL_FAILURE(expectTheSceneCoversTheScreen(
-        session, "box-gone-" + nameOf(windowManager) + "-" + std::to_string(int(end)) + ".png"));
+        session, "box-gone-" + nameOf(windowManager) + nameOf(end) + ".png"));
     EXPECT_EQ(session.quit(), 0);
 }
 
 std::string nameOfBoxEndCase(const ::testing::TestParamInfo<BoxEndCase> &info) {
-    const char *ends[] = {"Closed", "Destroyed", "ConnectionKilled"};
-    return nameOf(std::get<0>(info.param)) + std::string(ends[int(std::get<1>(info.param))]);
+    return nameOf(std::get<0>(info.param)) + nameOf(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ViewerBoxEndTest,

@@ -58,7 +58,7 @@ std::vector<float> expectedVertices() {
     return vertices;
 }
 
-class SkyboxGl : public SceneGlTest {
+class SkyboxGLTest : public SceneGlTest {
 protected:
     void SetUp() override {
         SceneGlTest::SetUp();
@@ -82,7 +82,7 @@ protected:
     Skybox skybox;
 };
 
-TEST_F(SkyboxGl, BufferHoldsTheThirtySixVerticesFaceByFace) {
+TEST_F(SkyboxGLTest, BufferHoldsTheThirtySixVerticesFaceByFace) {
     GLint bound = -1;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     ASSERT_NE(skybox.vertexBuffer, 0u);
@@ -110,9 +110,9 @@ struct Pose {
     int face;    // index into faces
 };
 
-class SkyboxFaces : public SkyboxGl, public ::testing::WithParamInterface<Pose> {};
+class SkyboxFacesGLTest : public SkyboxGLTest, public ::testing::WithParamInterface<Pose> {};
 
-TEST_P(SkyboxFaces, EyeSeesTheFaceItLooksAt) {
+TEST_P(SkyboxFacesGLTest, EyeSeesTheFaceItLooksAt) {
     const Pose &pose = GetParam();
     registerFaceTextures();
     const Face &face = faces[pose.face];
@@ -131,13 +131,13 @@ TEST_P(SkyboxFaces, EyeSeesTheFaceItLooksAt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Poses, SkyboxFaces,
+    Poses, SkyboxFacesGLTest,
     ::testing::Values(Pose{"Yaw0", 0.0f, 0.0f, 1}, Pose{"Yaw90", 0.0f, 90.0f, 3},
                       Pose{"Yaw180", 0.0f, 180.0f, 0}, Pose{"Yaw270", 0.0f, 270.0f, 2},
                       Pose{"PitchUp", 90.0f, 0.0f, 4}, Pose{"PitchDown", -90.0f, 0.0f, 5}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SkyboxGl, DrawClampsEveryFaceAndMipmapsItsMinification) {
+TEST_F(SkyboxGLTest, DrawClampsEveryFaceAndMipmapsItsMinification) {
     registerFaceTextures();
     drawAt(0.0f, 0.0f);
     drawAt(0.0f, 0.0f);
@@ -155,7 +155,7 @@ TEST_F(SkyboxGl, DrawClampsEveryFaceAndMipmapsItsMinification) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-TEST_F(SkyboxGl, DrawUploadsIdentityModelAndReleasesItsState) {
+TEST_F(SkyboxGLTest, DrawUploadsIdentityModelAndReleasesItsState) {
     registerFaceTextures();
     uploadMatrix("modelMatrix", glm::mat4(2.0f));
     glEnable(GL_TEXTURE_2D);

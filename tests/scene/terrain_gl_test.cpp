@@ -46,12 +46,12 @@ template <typename Element> Element bufferElement(GLenum target, GLuint buffer, 
     return element;
 }
 
-class TerrainBuild : public ::testing::Test {
+class TerrainBuildGLTest : public ::testing::Test {
 protected:
     TempDirectory directory;
 };
 
-TEST_F(TerrainBuild, LeavesTexCoordAndIndexBuffersBound) {
+TEST_F(TerrainBuildGLTest, LeavesTexCoordAndIndexBuffersBound) {
     std::unique_ptr<Terrain> terrain = loadTerrain(256, 256);
     terrain->build();
 
@@ -63,7 +63,7 @@ TEST_F(TerrainBuild, LeavesTexCoordAndIndexBuffersBound) {
     EXPECT_EQ(boundBuffer(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(terrain->indexBuffer));
 }
 
-TEST_F(TerrainBuild, UploadsTightlyPackedArrays) {
+TEST_F(TerrainBuildGLTest, UploadsTightlyPackedArrays) {
     std::unique_ptr<Terrain> terrain = loadTerrain(256, 256);
     terrain->build();
 
@@ -85,7 +85,7 @@ TEST_F(TerrainBuild, UploadsTightlyPackedArrays) {
     EXPECT_EQ(bufferElement<std::uint32_t>(GL_ELEMENT_ARRAY_BUFFER, terrain->indexBuffer, 1), 257u);
 }
 
-TEST_F(TerrainBuild, DestructionDeletesTheBuffers) {
+TEST_F(TerrainBuildGLTest, DestructionDeletesTheBuffers) {
     std::unique_ptr<Terrain> terrain = loadTerrain(8, 8);
     terrain->build();
     const GLuint buffers[] = {terrain->positionBuffer, terrain->texCoordBuffer,
@@ -105,7 +105,7 @@ const Rgba clearColour{0, 179, 255, 255};
 
 // A 16 x 16 terrain, flat at sample 100 (height 10), seen straight down from 20 units above
 // its centre: world x runs to the right of the window and world -z up it.
-class TerrainPicture : public SceneGlTest {
+class TerrainPictureGLTest : public SceneGlTest {
 protected:
     void SetUp() override {
         SceneGlTest::SetUp();
@@ -136,7 +136,7 @@ protected:
     int left = 0, top = 0, right = 0, bottom = 0; // window pixels, origin bottom left
 };
 
-TEST_F(TerrainPicture, FilledTerrainShowsItsTextureCentredOnTheOrigin) {
+TEST_F(TerrainPictureGLTest, FilledTerrainShowsItsTextureCentredOnTheOrigin) {
     ASSERT_LT(left + 40, right);
     ASSERT_LT(bottom + 40, top);
     drawTerrain();
@@ -178,7 +178,7 @@ TEST_F(TerrainPicture, FilledTerrainShowsItsTextureCentredOnTheOrigin) {
     EXPECT_EQ(boundBuffer(GL_ELEMENT_ARRAY_BUFFER_BINDING), GLint(terrain->indexBuffer));
 }
 
-TEST_F(TerrainPicture, WireframeLeavesTheClearColourBetweenTheEdges) {
+TEST_F(TerrainPictureGLTest, WireframeLeavesTheClearColourBetweenTheEdges) {
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     drawTerrain();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -210,12 +210,13 @@ struct CentringCase {
     float shiftZ;
 };
 
-class TerrainCentring : public SceneGlTest, public ::testing::WithParamInterface<CentringCase> {
+class TerrainCentringGLTest : public SceneGlTest,
+                              public ::testing::WithParamInterface<CentringCase> {
 protected:
     TempDirectory directory;
 };
 
-TEST_P(TerrainCentring, ModelMatrixTranslatesByMinusHalfTheGrid) {
+TEST_P(TerrainCentringGLTest, ModelMatrixTranslatesByMinusHalfTheGrid) {
     const CentringCase &grid = GetParam();
     std::unique_ptr<Terrain> terrain = loadTerrain(grid.width, grid.depth);
     terrain->build();
@@ -226,7 +227,7 @@ TEST_P(TerrainCentring, ModelMatrixTranslatesByMinusHalfTheGrid) {
               glm::translate(glm::mat4(1.0f), glm::vec3(grid.shiftX, 0.0f, grid.shiftZ)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, TerrainCentring,
+INSTANTIATE_TEST_SUITE_P(Grids, TerrainCentringGLTest,
                          ::testing::Values(CentringCase{256, 256, -128.0f, -128.0f},
                                            CentringCase{16, 16, -8.0f, -8.0f},
                                            CentringCase{255, 17, -127.0f, -8.0f}),

@@ -38,7 +38,7 @@ std::unique_ptr<Terrain> loadTerrain(int width, int depth, std::string *console 
 }
 
 // A 256 x 256 terrain read from a pattern file, mesh generated.
-class PatternTerrain : public ::testing::Test {
+class PatternTerrainTest : public ::testing::Test {
 protected:
     void SetUp() override {
         writeFile(heightMapPath, patternBytes(size, size));
@@ -54,13 +54,13 @@ protected:
     std::unique_ptr<Terrain> terrain;
 };
 
-TEST_F(PatternTerrain, ArrayLengthsFollowTheGrid) {
+TEST_F(PatternTerrainTest, ArrayLengthsFollowTheGrid) {
     EXPECT_EQ(terrain->positions.size(), 257u * 257u);
     EXPECT_EQ(terrain->texCoords.size(), 257u * 257u);
     EXPECT_EQ(terrain->indices.size(), 6u * 256u * 256u);
 }
 
-TEST_F(PatternTerrain, IndicesStartAndEndWithTheCornerCells) {
+TEST_F(PatternTerrainTest, IndicesStartAndEndWithTheCornerCells) {
     const std::vector<std::uint32_t> &indices = terrain->indices;
     const std::vector<std::uint32_t> first(indices.begin(), indices.begin() + 6);
     EXPECT_EQ(first, (std::vector<std::uint32_t>{0, 257, 1, 1, 257, 258}));
@@ -72,7 +72,7 @@ TEST_F(PatternTerrain, IndicesStartAndEndWithTheCornerCells) {
 }
 
 // Every triangle must face up, or the diagonal or the winding is wrong somewhere.
-TEST_F(PatternTerrain, EveryTriangleRunsCounterClockwiseSeenFromAbove) {
+TEST_F(PatternTerrainTest, EveryTriangleRunsCounterClockwiseSeenFromAbove) {
     const std::vector<std::uint32_t> &indices = terrain->indices;
     int downward = 0;
     for (std::size_t t = 0; t < indices.size(); t += 3) {
@@ -88,7 +88,7 @@ TEST_F(PatternTerrain, EveryTriangleRunsCounterClockwiseSeenFromAbove) {
 
 // Heights are sample / 10 in single precision (not sample * 0.1); the far row and column
 // repeat sample row 0 and column 0.
-TEST_F(PatternTerrain, VerticesSitOnTheGridAtTheirWrappedSampleHeight) {
+TEST_F(PatternTerrainTest, VerticesSitOnTheGridAtTheirWrappedSampleHeight) {
     int wrong = 0;
     std::string firstWrong;
     for (int z = 0; z <= size; ++z) {
@@ -106,7 +106,7 @@ TEST_F(PatternTerrain, VerticesSitOnTheGridAtTheirWrappedSampleHeight) {
     EXPECT_EQ(vertex(9, 256).y, vertex(9, 0).y);
 }
 
-TEST_F(PatternTerrain, TextureSpansTheMeshOnce) {
+TEST_F(PatternTerrainTest, TextureSpansTheMeshOnce) {
     EXPECT_EQ(texCoord(0, 0), glm::vec2(0.0f, 0.0f));
     EXPECT_EQ(texCoord(128, 64), glm::vec2(0.5f, 0.25f));
     EXPECT_EQ(texCoord(256, 0), glm::vec2(1.0f, 0.0f));
@@ -119,9 +119,9 @@ struct GridCase {
     int depth;
 };
 
-class GridShape : public ::testing::TestWithParam<GridCase> {};
+class GridShapeTest : public ::testing::TestWithParam<GridCase> {};
 
-TEST_P(GridShape, VertexOfGridPointXzIsEntryZTimesRowLengthPlusX) {
+TEST_P(GridShapeTest, VertexOfGridPointXzIsEntryZTimesRowLengthPlusX) {
     const auto [width, depth] = GetParam();
     TempDirectory directory;
     writeFile(heightMapPath, patternBytes(width, depth));
@@ -146,35 +146,35 @@ TEST_P(GridShape, VertexOfGridPointXzIsEntryZTimesRowLengthPlusX) {
     EXPECT_EQ(*std::max_element(terrain->indices.begin(), terrain->indices.end()), vertexCount - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GridShape,
+INSTANTIATE_TEST_SUITE_P(Sizes, GridShapeTest,
                          ::testing::Values(GridCase{1, 1}, GridCase{5, 3}, GridCase{3, 7}),
                          [](const auto &info) {
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.depth);
                          });
 
-class HeightLookup : public ::testing::Test {
+class HeightLookupTest : public ::testing::Test {
 protected:
     // 5 columns, 3 rows: byte z * 5 + x holds 10 * z + x.
     const std::uint8_t samples[15] = {0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 20, 21, 22, 23, 24};
     Terrain terrain{"Terrain.png", "NoSuchFile.raw", 5, 3};
 };
 
-TEST_F(HeightLookup, ReadsColumnXOfRowZ) {
+TEST_F(HeightLookupTest, ReadsColumnXOfRowZ) {
     EXPECT_EQ(terrain.getHeight(samples, 0, 0), 0.0f);
     EXPECT_EQ(terrain.getHeight(samples, 4, 0), 4.0f);
     EXPECT_EQ(terrain.getHeight(samples, 1, 2), 21.0f);
     EXPECT_EQ(terrain.getHeight(samples, 3, 1), 13.0f);
 }
 
-TEST_F(HeightLookup, WrapsBothCoordinates) {
+TEST_F(HeightLookupTest, WrapsBothCoordinates) {
     EXPECT_EQ(terrain.getHeight(samples, 5, 1), terrain.getHeight(samples, 0, 1));
     EXPECT_EQ(terrain.getHeight(samples, 2, 3), terrain.getHeight(samples, 2, 0));
     EXPECT_EQ(terrain.getHeight(samples, 5, 3), 0.0f);
     EXPECT_EQ(terrain.getHeight(samples, 13, 7), 13.0f); // column 3, row 1
 }
 
-TEST_F(HeightLookup, NullBufferIsFlat) {
+TEST_F(HeightLookupTest, NullBufferIsFlat) {
     for (const auto &[x, z] : {std::pair{0, 0}, std::pair{3, 2}, std::pair{5, 3}, {1000, 99}}) {
         EXPECT_EQ(terrain.getHeight(nullptr, x, z), 0.0f) << "at (" << x << ", " << z << ")";
     }
@@ -208,9 +208,9 @@ const HeightMapCase heightMapCases[] = {
     {"Directory", [] { makeDirectories(heightMapPath); }, 0, "Failed to get Data from HeightMap\n"},
 };
 
-class HeightMapFile : public ::testing::TestWithParam<HeightMapCase> {};
+class HeightMapFileTest : public ::testing::TestWithParam<HeightMapCase> {};
 
-TEST_P(HeightMapFile, LoadsWhatTheFileSuppliesAndZerosTheRest) {
+TEST_P(HeightMapFileTest, LoadsWhatTheFileSuppliesAndZerosTheRest) {
     const HeightMapCase &file = GetParam();
     TempDirectory directory;
     file.prepare();
@@ -229,7 +229,7 @@ TEST_P(HeightMapFile, LoadsWhatTheFileSuppliesAndZerosTheRest) {
     EXPECT_EQ(terrain->indexBuffer, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeightMapFile, ::testing::ValuesIn(heightMapCases),
+INSTANTIATE_TEST_SUITE_P(Cases, HeightMapFileTest, ::testing::ValuesIn(heightMapCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

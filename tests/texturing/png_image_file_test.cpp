@@ -6,6 +6,7 @@
 #include "png_bytes.h"
 #include "png_fixture.h"
 #include "temp_directory.h"
+#include "test_name.h"
 #include "texturing/png_image_file.h"
 
 // The largest single request to operator new, for proving that forged headers allocate nothing
@@ -109,16 +110,17 @@ TEST_P(PngDecodeTest, KeepsTheStoredChannelsAndTopRowFirst) {
     EXPECT_EQ(image->pixels, GetParam().pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PngDecodeTest, ::testing::ValuesIn(decodeCases()));
+INSTANTIATE_TEST_SUITE_P(Formats, PngDecodeTest, ::testing::ValuesIn(decodeCases()),
+                         NameFromLabel());
 
-TEST(PngImageFile, RefusesSidesAboveTheLimit) {
+TEST(PngImageFileTest, RefusesSidesAboveTheLimit) {
     EXPECT_TRUE(decode(encodePng(5, 3, 1, std::vector<std::uint8_t>(15)), 5).has_value());
     EXPECT_FALSE(decode(encodePng(5, 3, 1, std::vector<std::uint8_t>(15)), 4).has_value());
     EXPECT_FALSE(decode(encodePng(3, 5, 1, std::vector<std::uint8_t>(15)), 4).has_value());
     EXPECT_FALSE(decode(encodePng(1, 1, 1, {0}), 0).has_value());
 }
 
-TEST(PngImageFile, ForgedHugeSizesAreRefusedWithoutAllocatingThem) {
+TEST(PngImageFileTest, ForgedHugeSizesAreRefusedWithoutAllocatingThem) {
     const Bytes small = solidPng(4, 4, {1, 2, 3});
     for (auto [width, height] : {std::pair{100000u, 100000u},
                                  {16384u, 16384u},
@@ -133,7 +135,7 @@ TEST(PngImageFile, ForgedHugeSizesAreRefusedWithoutAllocatingThem) {
     }
 }
 
-TEST(PngImageFile, ReadsFilesLikeBytesAndRefusesWhatIsNoFile) {
+TEST(PngImageFileTest, ReadsFilesLikeBytesAndRefusesWhatIsNoFile) {
     TempDirectory directory;
     const Bytes png = checkerPng(8, 4, 2, {200, 0, 0}, {0, 0, 200});
     writeFile("Good.png", png);
@@ -150,7 +152,7 @@ TEST(PngImageFile, ReadsFilesLikeBytesAndRefusesWhatIsNoFile) {
 
 // A bounded, deterministic mutation run: every damaged file is either refused or decoded to
 // exactly the buffer its header promises. Run it under ASan to catch what a crash would not.
-TEST(PngImageFileFuzz, DamagedFilesDecodeSoundlyOrAreRefused) {
+TEST(PngImageFileFuzzTest, DamagedFilesDecodeSoundlyOrAreRefused) {
     const std::vector<Bytes> seeds = {
         encodePng(3, 2, 1, samples(1)), checkerPng(16, 16, 4, {220, 30, 30}, {30, 30, 220}),
         encodePng(3, 2, 4, samples(4)), palettePng(3, 2, paletteIndices, paletteEntries, true),

@@ -68,7 +68,7 @@ bool isPowerOfTwo(int n) {
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-TEST(ShippedTextures, AreExactlyTheGeneratorsDefaultOutput) {
+TEST(ShippedTexturesTest, AreExactlyTheGeneratorsDefaultOutput) {
     TempDirectory folder;
     const GeneratorRun run = runGenerator("--output " + folder.path + "/out");
     ASSERT_EQ(run.exitStatus, 0) << run.output;
@@ -89,7 +89,7 @@ TEST(ShippedTextures, AreExactlyTheGeneratorsDefaultOutput) {
     }
 }
 
-TEST(ShippedTextures, HaveThePictureSizesTheLoaderNeeds) {
+TEST(ShippedTexturesTest, HaveThePictureSizesTheLoaderNeeds) {
     const Picture terrain = readPicture(shippedTextures() + "Terrain.png");
     EXPECT_GE(terrain.width, 1024);
     EXPECT_TRUE(isPowerOfTwo(terrain.width) && terrain.width == terrain.height);
@@ -100,7 +100,7 @@ TEST(ShippedTextures, HaveThePictureSizesTheLoaderNeeds) {
     }
 }
 
-TEST(ShippedHeightmap, UsesMostOfTheByteRange) {
+TEST(ShippedHeightmapTest, UsesMostOfTheByteRange) {
     const std::vector<std::uint8_t> heights = readHeightmap();
     const auto [lowest, highest] = std::minmax_element(heights.begin(), heights.end());
     EXPECT_GE(*highest - *lowest, 0.8 * 255);
@@ -108,7 +108,7 @@ TEST(ShippedHeightmap, UsesMostOfTheByteRange) {
 
 // The mesh joins sample row 255 to row 0 and column 255 to column 0: those steps must look
 // like any other step between neighbours, or the terrain shows a wall at its far edges.
-TEST(ShippedHeightmap, WrapsAroundAsSmoothlyAsItsInterior) {
+TEST(ShippedHeightmapTest, WrapsAroundAsSmoothlyAsItsInterior) {
     const std::vector<std::uint8_t> heights = readHeightmap();
     double interiorSum = 0.0;
     int interiorLargest = 0;
@@ -160,7 +160,7 @@ glm::vec3 colourAtGridPoint(const Picture &terrain, int x, int z) {
     return sum / 4.0f;
 }
 
-TEST(ShippedTerrainTexture, LinesUpWithTheHeightmapAsTheViewerMapsIt) {
+TEST(ShippedTerrainTextureTest, LinesUpWithTheHeightmapAsTheViewerMapsIt) {
     const std::vector<std::uint8_t> heights = readHeightmap();
     const Picture terrain = readPicture(shippedTextures() + "Terrain.png");
     std::vector<int> order(heights.size());
@@ -217,7 +217,7 @@ glm::vec3 sampledColour(const Picture &picture, glm::vec2 uv) {
     return picture.at(column, row);
 }
 
-TEST(ShippedSkyFaces, MeetWithoutSeamsAsTheCubeSamplesThem) {
+TEST(ShippedSkyFacesTest, MeetWithoutSeamsAsTheCubeSamplesThem) {
     std::array<Picture, 6> pictures;
     for (std::size_t f = 0; f < cubeFaces.size(); ++f) {
         pictures[f] = readPicture(shippedTextures() + cubeFaces[f].name + ".png");

@@ -62,9 +62,9 @@ void PrintTo(const FuzzedFormat &format, std::ostream *out) {
     *out << format.name;
 }
 
-class ElevationFuzz : public ::testing::TestWithParam<FuzzedFormat> {};
+class ElevationFuzzTest : public ::testing::TestWithParam<FuzzedFormat> {};
 
-TEST_P(ElevationFuzz, RefusesOrReadsSoundlyEveryDamagedFile) {
+TEST_P(ElevationFuzzTest, RefusesOrReadsSoundlyEveryDamagedFile) {
     TempDirectory folder;
     CPLSetErrorHandler(CPLQuietErrorHandler);
     const FuzzedFormat &format = GetParam();
@@ -91,7 +91,7 @@ TEST_P(ElevationFuzz, RefusesOrReadsSoundlyEveryDamagedFile) {
     EXPECT_GT(runs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ElevationFuzz,
+INSTANTIATE_TEST_SUITE_P(Formats, ElevationFuzzTest,
                          ::testing::Values(FuzzedFormat{"geoTiff", "GTiff", "fuzz.tif"},
                                            FuzzedFormat{"png", "PNG", "fuzz.png"},
                                            FuzzedFormat{"asciiGrid", "AAIGrid", "fuzz.asc"}),

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double voidValue = -32768.0;
 
-class ElevationImport : public ::testing::Test {
+class ElevationImportTest : public ::testing::Test {
 protected:
     GeneratorRun run;
 
@@ -55,7 +55,7 @@ protected:
     TempDirectory folder;
 };
 
-TEST_F(ElevationImport, KeepsLowHillsGreenWhereAnImageWouldBeSnowy) {
+TEST_F(ElevationImportTest, KeepsLowHillsGreenWhereAnImageWouldBeSnowy) {
     const auto hills = [](int column, int row) {
         return 100.0 +
                400.0 * std::exp(-(std::pow(column - 100, 2) + std::pow(row - 100, 2)) / 800.0);
@@ -92,9 +92,9 @@ void PrintTo(const VoidCase &voidCase, std::ostream *out) {
     *out << voidCase.name;
 }
 
-class VoidFilling : public ::testing::TestWithParam<VoidCase> {};
+class VoidFillingTest : public ::testing::TestWithParam<VoidCase> {};
 
-TEST_P(VoidFilling, FillsAVoidInsideFromItsSurroundings) {
+TEST_P(VoidFillingTest, FillsAVoidInsideFromItsSurroundings) {
     TempDirectory folder;
     const VoidCase &c = GetParam();
     Raster raster = makeRaster(200, 200, [](int column, int) { return 100 + column; });
@@ -112,12 +112,12 @@ TEST_P(VoidFilling, FillsAVoidInsideFromItsSurroundings) {
     writeRaster(c.file, c.driver, raster);
     const GeneratorRun run = runGenerator(std::string("--import ") + c.file + " --output out");
     ASSERT_EQ(run.exitStatus, 0) << run.output;
-    ElevationImport::expectRisingEastwards(readImportedScene("out"));
+    ElevationImportTest::expectRisingEastwards(readImportedScene("out"));
     EXPECT_NE(run.output.find(" in 1 void, filled"), std::string::npos) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    NodataKinds, VoidFilling,
+    NodataKinds, VoidFillingTest,
     ::testing::Values(VoidCase{"geoTiffNodata", "GTiff", "void.tif", GDT_Int16, voidValue},
                       // An SRTM void is -32768, which read unsigned would be a 32 km spike.
                       VoidCase{"srtmStyleFloat", "GTiff", "void32.tif", GDT_Float32, voidValue},
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VoidCase{"pngTransparent", "PNG", "void.png", GDT_UInt16, 0.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ElevationImport, LaysTheOutsideOfAnOutlineAtThePlinthsBase) {
+TEST_F(ElevationImportTest, LaysTheOutsideOfAnOutlineAtThePlinthsBase) {
     constexpr int side = 200;
     constexpr double radius = 90.0;
     Raster raster = projected(makeRaster(side, side,
@@ -162,7 +162,7 @@ TEST_F(ElevationImport, LaysTheOutsideOfAnOutlineAtThePlinthsBase) {
     EXPECT_NE(run.output.find("outside the map's outline"), std::string::npos) << run.output;
 }
 
-TEST_F(ElevationImport, KeepsTheOrderOfNegativeAndFractionalHeights) {
+TEST_F(ElevationImportTest, KeepsTheOrderOfNegativeAndFractionalHeights) {
     // -50.25 m to 26.25 m in steps of 0.3 m: wraps if read unsigned, collapses if rounded.
     writeRaster(
         "coast.tif", "GTiff",
@@ -223,9 +223,9 @@ Raster storedAs(const Orientation &o) {
     return raster;
 }
 
-class ElevationOrientation : public ::testing::TestWithParam<Orientation> {};
+class ElevationOrientationTest : public ::testing::TestWithParam<Orientation> {};
 
-TEST_P(ElevationOrientation, PutsNorthAtTheFarSide) {
+TEST_P(ElevationOrientationTest, PutsNorthAtTheFarSide) {
     TempDirectory folder;
     const Orientation &o = GetParam();
     writeRaster(o.file, o.driver, storedAs(o));
@@ -248,7 +248,7 @@ TEST_P(ElevationOrientation, PutsNorthAtTheFarSide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Storage, ElevationOrientation,
+    Storage, ElevationOrientationTest,
     ::testing::Values(Orientation{"geoTiffNorthUp", "GTiff", "n.tif", 128, false, false, true},
                       Orientation{"geoTiffSouthUp", "GTiff", "s.tif", 128, true, false, true},
                       Orientation{"geoTiffEastLeft", "GTiff", "e.tif", 128, false, true, true},
@@ -286,9 +286,9 @@ Raster withoutCrs(Raster raster) {
     return raster;
 }
 
-class ElevationProportions : public ::testing::TestWithParam<Proportions> {};
+class ElevationProportionsTest : public ::testing::TestWithParam<Proportions> {};
 
-TEST_P(ElevationProportions, KeepTheGroundsShapeCentred) {
+TEST_P(ElevationProportionsTest, KeepTheGroundsShapeCentred) {
     TempDirectory folder;
     const Proportions &p = GetParam();
     writeRaster(p.file, p.driver, p.raster);
@@ -302,7 +302,7 @@ TEST_P(ElevationProportions, KeepTheGroundsShapeCentred) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Maps, ElevationProportions,
+    Maps, ElevationProportionsTest,
     ::testing::Values(
         // Square degrees at 60 degrees north are half as wide as high on the ground.
         Proportions{"degreesAt60North", "GTiff", "sixty.tif",
@@ -334,7 +334,7 @@ int highestSample(const ImportedScene &scene) {
     return *std::max_element(scene.heights.begin(), scene.heights.end());
 }
 
-TEST_F(ElevationImport, StatesTheExaggerationAndTakesAChosenOne) {
+TEST_F(ElevationImportTest, StatesTheExaggerationAndTakesAChosenOne) {
     writeRaster("hill.tif", "GTiff",
                 projected(makeRaster(400, 400,
                                      [](int column, int row) {
@@ -361,7 +361,7 @@ TEST_F(ElevationImport, StatesTheExaggerationAndTakesAChosenOne) {
     EXPECT_EQ(readFile("out/HeightMap.raw"), "old");
 }
 
-TEST_F(ElevationImport, SummarisesTheFileAndWarnsOfSpikes) {
+TEST_F(ElevationImportTest, SummarisesTheFileAndWarnsOfSpikes) {
     Raster raster = geographic(rolling(1201, 1201), 1.0 / 1200, 46.5);
     raster.type = GDT_Int16;
     raster.geoTransform[0] = 6.0 - 0.5 / 1200;
@@ -390,7 +390,7 @@ TEST_F(ElevationImport, SummarisesTheFileAndWarnsOfSpikes) {
 
 // A large raster is read from its overview, not from every sample: here the overview, and only
 // it, holds a ramp.
-TEST_F(ElevationImport, ReadsALargeRasterFromItsOverview) {
+TEST_F(ElevationImportTest, ReadsALargeRasterFromItsOverview) {
     constexpr int side = 2048;
     writeRaster(
         "pyramid.tif", "GTiff",
@@ -417,7 +417,7 @@ TEST_F(ElevationImport, ReadsALargeRasterFromItsOverview) {
     expectRisingEastwards(import("pyramid.tif"));
 }
 
-TEST_F(ElevationImport, ConvertsHeightsInFeetToMetres) {
+TEST_F(ElevationImportTest, ConvertsHeightsInFeetToMetres) {
     Raster raster =
         projected(makeRaster(100, 100, [](int column, int) { return 10.0 * column; }), 30.0);
     raster.unit = "ft";
@@ -426,7 +426,7 @@ TEST_F(ElevationImport, ConvertsHeightsInFeetToMetres) {
     EXPECT_NE(run.output.find("Heights: 0.0 to 301.8 m"), std::string::npos) << run.output;
 }
 
-TEST_F(ElevationImport, WarnsWhenMostOfTheMapIsNodata) {
+TEST_F(ElevationImportTest, WarnsWhenMostOfTheMapIsNodata) {
     Raster raster = projected(
         makeRaster(100, 100, [](int column, int row) { return column < 30 ? 100.0 + row : -1.0; }),
         30.0);

@@ -91,9 +91,9 @@ void PrintTo(const RampCase &ramp, std::ostream *out) {
     *out << ramp.name;
 }
 
-class RampImport : public ::testing::TestWithParam<RampCase> {};
+class RampImportTest : public ::testing::TestWithParam<RampCase> {};
 
-TEST_P(RampImport, KeepsTheOrderOfHeights) {
+TEST_P(RampImportTest, KeepsTheOrderOfHeights) {
     TempDirectory folder;
     writeFile("ramp.in", GetParam().file);
     const GeneratorRun run =
@@ -113,7 +113,7 @@ TEST_P(RampImport, KeepsTheOrderOfHeights) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SixteenBitSources, RampImport,
+    SixteenBitSources, RampImportTest,
     ::testing::Values(RampCase{"png", grey16Png(rampWidth, rampHeight, rampSamples()), ""},
                       RampCase{"rawLittleEndian", rawBytes(rampSamples(), false),
                                "--raw-size 512x40 --byte-order little"},
@@ -149,9 +149,9 @@ void PrintTo(const BadInput &input, std::ostream *out) {
     *out << input.name;
 }
 
-class BadInputRefusal : public ::testing::TestWithParam<BadInput> {};
+class BadInputRefusalTest : public ::testing::TestWithParam<BadInput> {};
 
-TEST_P(BadInputRefusal, PrintsOneLineFailsAndLeavesTheOutputAlone) {
+TEST_P(BadInputRefusalTest, PrintsOneLineFailsAndLeavesTheOutputAlone) {
     TempDirectory folder;
     const BadInput &input = GetParam();
     if (!input.file.empty()) {
@@ -177,7 +177,7 @@ std::vector<unsigned char> truncated(std::vector<unsigned char> bytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BadInputRefusal,
+    Cases, BadInputRefusalTest,
     ::testing::Values(BadInput{"missingFile", {}, "--import missing.png", "cannot be opened"},
                       BadInput{"folder", {}, "--import folder", "is a folder"},
                       BadInput{"notPng",
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // The library gives the same refusal to code that links it, without a field to build from.
-TEST(ImportHeightmap, RefusesAColourPngWithAReasonAndNoHeights) {
+TEST(ImportHeightmapTest, RefusesAColourPngWithAReasonAndNoHeights) {
     TempDirectory folder;
     writeFile("colour.png", solidPng(64, 64, {200, 40, 40}));
     GDALAllRegister();
@@ -235,7 +235,7 @@ TEST(ImportHeightmap, RefusesAColourPngWithAReasonAndNoHeights) {
     EXPECT_TRUE(imported.field.samples.empty());
 }
 
-TEST(ImportHeightmap, RefusesAMapOfNodataOnly) {
+TEST(ImportHeightmapTest, RefusesAMapOfNodataOnly) {
     TempDirectory folder;
     Raster raster = projected(makeRaster(64, 64, [](int, int) { return -9999.0; }), 30.0);
     raster.hasNoData = true;
@@ -249,7 +249,7 @@ TEST(ImportHeightmap, RefusesAMapOfNodataOnly) {
 }
 
 // A FIFO would block a reader forever, and nobody may be writing to it.
-TEST(ImportHeightmap, RefusesAFifoWithoutReadingIt) {
+TEST(ImportHeightmapTest, RefusesAFifoWithoutReadingIt) {
     TempDirectory folder;
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
     const GeneratorRun run = runGenerator("--import pipe --output out");
@@ -277,7 +277,7 @@ std::pair<long, int> peakOfRun(std::vector<std::string> arguments) {
 }
 
 // A file of 3 GiB that is no raster is refused from its first bytes, never read into memory.
-TEST(ImportHeightmap, RefusesAHugeFileThatIsNoRasterWithoutReadingIt) {
+TEST(ImportHeightmapTest, RefusesAHugeFileThatIsNoRasterWithoutReadingIt) {
     TempDirectory folder;
     writeFile("huge.bin", std::string("not a raster"));
     fs::resize_file("huge.bin", std::uintmax_t(3) << 30);
@@ -288,7 +288,7 @@ TEST(ImportHeightmap, RefusesAHugeFileThatIsNoRasterWithoutReadingIt) {
 }
 
 // The viewer's own heightmap goes back in as 8-bit raw samples.
-TEST(ImportHeightmap, TakesTheViewersOwnHeightmapBack) {
+TEST(ImportHeightmapTest, TakesTheViewersOwnHeightmapBack) {
     TempDirectory folder;
     const GeneratorRun run =
         runGenerator("--import " + sourceDirectory() +

@@ -72,12 +72,12 @@ std::vector<std::string> entriesOf(const std::string &folder) {
     return names;
 }
 
-class SceneFolder : public ::testing::Test {
+class SceneFolderTest : public ::testing::Test {
 protected:
     TempDirectory folder;
 };
 
-TEST_F(SceneFolder, HoldsTheOldOrTheNewSceneWhereverARunIsKilled) {
+TEST_F(SceneFolderTest, HoldsTheOldOrTheNewSceneWhereverARunIsKilled) {
     const Scene oldScene = sceneOfSeed(1);
     const Scene newScene = sceneOfSeed(2);
     ASSERT_NE(oldScene, newScene);
@@ -106,7 +106,7 @@ TEST_F(SceneFolder, HoldsTheOldOrTheNewSceneWhereverARunIsKilled) {
         << "a killed run's temporaries outlived the next run";
 }
 
-TEST_F(SceneFolder, TwoRunsIntoOneFolderDoNotInterleave) {
+TEST_F(SceneFolderTest, TwoRunsIntoOneFolderDoNotInterleave) {
     const Scene first = sceneOfSeed(1);
     const Scene second = sceneOfSeed(2);
     for (int round = 0; round < 2; ++round) {
@@ -119,7 +119,7 @@ TEST_F(SceneFolder, TwoRunsIntoOneFolderDoNotInterleave) {
     }
 }
 
-TEST_F(SceneFolder, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
+TEST_F(SceneFolderTest, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
     writeFile("victim", std::string("precious"));
     makeDirectories("out/notes");
     writeFile("out/notes/keep.txt", std::string("kept"));
@@ -141,7 +141,7 @@ TEST_F(SceneFolder, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
     EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"out", "victim"}));
 }
 
-TEST_F(SceneFolder, NamesItsFoldersByAbsolutePath) {
+TEST_F(SceneFolderTest, NamesItsFoldersByAbsolutePath) {
     const GeneratorRun run = runGenerator("--seed 3 --output ./a/../out/");
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.output.find("Wrote 8 files to " + folder.path + "/out in "), std::string::npos)
@@ -152,7 +152,7 @@ TEST_F(SceneFolder, NamesItsFoldersByAbsolutePath) {
     EXPECT_EQ(refused.output, "generate_resources: '" + folder.path + "/file' is not a folder\n");
 }
 
-TEST(GeneratorOptions, AnswerVersionAndSayTheDefaultFolder) {
+TEST(GeneratorOptionsTest, AnswerVersionAndSayTheDefaultFolder) {
     TempDirectory folder;
     const GeneratorRun version = runGenerator("--version");
     EXPECT_EQ(version.exitStatus, 0);

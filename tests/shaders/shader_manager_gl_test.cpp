@@ -15,7 +15,7 @@ namespace {
 
 // The manager is one instance for the whole binary, so every test starts and ends with an
 // empty table. The tests free what they drop; the viewer itself never drops a program.
-class ShaderManagerTest : public ShaderFolderTest {
+class ShaderManagerGLTest : public ShaderFolderTest {
 protected:
     void SetUp() override { releasePrograms(); }
     void TearDown() override { releasePrograms(); }
@@ -76,10 +76,10 @@ struct FolderCase {
     std::string (*expectedConsole)();
 };
 
-class ShaderFolderCaseTest : public ShaderManagerTest,
-                             public ::testing::WithParamInterface<FolderCase> {};
+class ShaderFolderCaseGLTest : public ShaderManagerGLTest,
+                               public ::testing::WithParamInterface<FolderCase> {};
 
-TEST_P(ShaderFolderCaseTest, FilesEveryNameAndReportsInNameOrder) {
+TEST_P(ShaderFolderCaseGLTest, FilesEveryNameAndReportsInNameOrder) {
     const FolderCase &folderCase = GetParam();
     if (folderCase.makeFolder) {
         makeDirectories(shaderPath(""));
@@ -106,7 +106,7 @@ TEST_P(ShaderFolderCaseTest, FilesEveryNameAndReportsInNameOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Folders, ShaderFolderCaseTest,
+    Folders, ShaderFolderCaseGLTest,
     ::testing::Values(
         FolderCase{"OnePair",
                    true,
@@ -176,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"NoFolder", false, {}, {}, {}, [] { return std::string(); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ShaderManagerTest, GetInstanceAlwaysGivesTheSameManager) {
+TEST_F(ShaderManagerGLTest, GetInstanceAlwaysGivesTheSameManager) {
     EXPECT_EQ(ShaderManager::getInstance(), manager);
     EXPECT_NE(manager, nullptr);
 }
 
-TEST_F(ShaderManagerTest, ProgramWhoseLinkFailedIsStillHandedOut) {
+TEST_F(ShaderManagerGLTest, ProgramWhoseLinkFailedIsStillHandedOut) {
     writeShader("Mismatch.vs", glsl::vertex);
     writeShader("Mismatch.fs", glsl::fragmentWithMismatchedVarying);
     load();
@@ -195,10 +195,10 @@ TEST_F(ShaderManagerTest, ProgramWhoseLinkFailedIsStillHandedOut) {
     EXPECT_EQ(status, GL_FALSE);
 }
 
-class LoadedBasicTest : public ShaderManagerTest {
+class LoadedBasicGLTest : public ShaderManagerGLTest {
 protected:
     void SetUp() override {
-        ShaderManagerTest::SetUp();
+        ShaderManagerGLTest::SetUp();
         writeShader("Basic.vs", glsl::vertex);
         writeShader("Basic.fs", glsl::fragment);
         ASSERT_EQ(load(), "");
@@ -209,20 +209,20 @@ protected:
     GLuint basic = 0;
 };
 
-TEST_F(LoadedBasicTest, UnknownNameGivesZeroAndAddsNoEntry) {
+TEST_F(LoadedBasicGLTest, UnknownNameGivesZeroAndAddsNoEntry) {
     EXPECT_EQ(manager->getProgram("Water"), 0u);
     // Names compare exactly, letter case included.
     EXPECT_EQ(manager->getProgram("basic"), 0u);
     EXPECT_EQ(programNames(), std::vector<std::string>{"Basic"});
 }
 
-TEST_F(LoadedBasicTest, UseProgramMakesTheNamedProgramCurrent) {
+TEST_F(LoadedBasicGLTest, UseProgramMakesTheNamedProgramCurrent) {
     manager->useProgram("Basic");
 
     EXPECT_EQ(currentProgram(), static_cast<GLint>(basic));
 }
 
-TEST_F(LoadedBasicTest, UseProgramOfUnknownNameLeavesTheCurrentProgram) {
+TEST_F(LoadedBasicGLTest, UseProgramOfUnknownNameLeavesTheCurrentProgram) {
     glUseProgram(basic);
 
     manager->useProgram("Water");
@@ -231,7 +231,7 @@ TEST_F(LoadedBasicTest, UseProgramOfUnknownNameLeavesTheCurrentProgram) {
     EXPECT_EQ(programNames(), std::vector<std::string>{"Basic"});
 }
 
-TEST_F(LoadedBasicTest, DeleteProgramReleasesTheProgramButKeepsItsEntry) {
+TEST_F(LoadedBasicGLTest, DeleteProgramReleasesTheProgramButKeepsItsEntry) {
     glUseProgram(basic);
 
     manager->deleteProgram("Basic");
@@ -241,7 +241,7 @@ TEST_F(LoadedBasicTest, DeleteProgramReleasesTheProgramButKeepsItsEntry) {
     EXPECT_EQ(manager->getProgram("Basic"), basic);
 }
 
-TEST_F(LoadedBasicTest, DeleteProgramOfUnknownNameMakesNoGlCall) {
+TEST_F(LoadedBasicGLTest, DeleteProgramOfUnknownNameMakesNoGlCall) {
     glUseProgram(basic);
 
     manager->deleteProgram("Water");
@@ -252,7 +252,7 @@ TEST_F(LoadedBasicTest, DeleteProgramOfUnknownNameMakesNoGlCall) {
     EXPECT_EQ(programNames(), std::vector<std::string>{"Basic"});
 }
 
-TEST_F(ShaderManagerTest, ShippedBasicPairMeetsTheDrawingContract) {
+TEST_F(ShaderManagerGLTest, ShippedBasicPairMeetsTheDrawingContract) {
     const std::string shipped = sourceDirectory() + "/Resources/Shaders/";
     writeShader("Basic.vs", readFile(shipped + "Basic.vs"));
     writeShader("Basic.fs", readFile(shipped + "Basic.fs"));

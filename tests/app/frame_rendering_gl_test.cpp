@@ -38,7 +38,7 @@ glm::mat4 uniformMatrix(GLuint program, const char *name) {
     return matrix;
 }
 
-class FrameRenderingTest : public ::testing::Test {
+class FrameRenderingGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sceneTerrain = terrain;
@@ -62,7 +62,7 @@ protected:
     TempDirectory folder;
 };
 
-TEST_F(FrameRenderingTest, ClearsToTheSkyColourAndSetsTheFixedStep) {
+TEST_F(FrameRenderingGLTest, ClearsToTheSkyColourAndSetsTheFixedStep) {
     onDisplay();
     EXPECT_EQ(readPixel(400, 300), (Rgba{0, 178, 255, 255}));
     EXPECT_EQ(readPixel(0, 0), (Rgba{0, 178, 255, 255}));
@@ -72,7 +72,7 @@ TEST_F(FrameRenderingTest, ClearsToTheSkyColourAndSetsTheFixedStep) {
     EXPECT_EQ(current, 0) << "no program stays current after a frame";
 }
 
-TEST_F(FrameRenderingTest, UploadsTheProjectionWith45TakenInRadians) {
+TEST_F(FrameRenderingGLTest, UploadsTheProjectionWith45TakenInRadians) {
     onDisplay();
     const glm::mat4 projection = uniformMatrix(basicProgram, "projectionMatrix");
     const float near = 0.1f;
@@ -93,7 +93,7 @@ TEST_F(FrameRenderingTest, UploadsTheProjectionWith45TakenInRadians) {
     }
 }
 
-TEST_F(FrameRenderingTest, TheTerrainGetsTheFullViewAfterTheSkyGotItsRotation) {
+TEST_F(FrameRenderingGLTest, TheTerrainGetsTheFullViewAfterTheSkyGotItsRotation) {
     camera->position = glm::vec3(5.0f, 6.0f, 7.0f);
     onDisplay();
     // The last upload of the frame wins: the full view, translation included.
@@ -104,7 +104,7 @@ TEST_F(FrameRenderingTest, TheTerrainGetsTheFullViewAfterTheSkyGotItsRotation) {
     EXPECT_EQ(glm::mat3(skyView), glm::mat3(view));
 }
 
-TEST_F(FrameRenderingTest, WireframeNeverOutlivesTheFrame) {
+TEST_F(FrameRenderingGLTest, WireframeNeverOutlivesTheFrame) {
     wireframe = true;
     onDisplay();
     GLint modes[2] = {};
@@ -112,7 +112,7 @@ TEST_F(FrameRenderingTest, WireframeNeverOutlivesTheFrame) {
     EXPECT_EQ(modes[0], GL_FILL);
 }
 
-TEST_F(FrameRenderingTest, ReshapeOfHeightZeroGivesAOnePixelViewport) {
+TEST_F(FrameRenderingGLTest, ReshapeOfHeightZeroGivesAOnePixelViewport) {
     camera->position = glm::vec3(0.0f);
     onReshape(640, 0);
     GLint viewport[4] = {};
@@ -128,7 +128,7 @@ TEST_F(FrameRenderingTest, ReshapeOfHeightZeroGivesAOnePixelViewport) {
     onReshape(testWindowWidth, testWindowHeight);
 }
 
-TEST_F(FrameRenderingTest, ReshapeChangesTheNextFramesAspect) {
+TEST_F(FrameRenderingGLTest, ReshapeChangesTheNextFramesAspect) {
     onReshape(400, 400);
     onDisplay();
     const glm::mat4 projection = uniformMatrix(basicProgram, "projectionMatrix");
@@ -148,7 +148,7 @@ const char *const skyFaces[] = {"Front.png", "Back.png", "Left.png",
 // v = 0.5 and green beyond. The eye, 10 units up and 16 before the wall, looks along +z over
 // it: the green ground behind the wall is drawn after the wall (rows come in order of z), so
 // only depth can keep it hidden.
-class FrameDepthTest : public ::testing::Test {
+class FrameDepthGLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string heights(size * size, '\0');
@@ -219,7 +219,7 @@ protected:
     Terrain *sceneTerrain = nullptr;
 };
 
-TEST_F(FrameDepthTest, GroundBehindTheWallStaysHidden) {
+TEST_F(FrameDepthGLTest, GroundBehindTheWallStaysHidden) {
     onDisplay();
     // World z = 4 is grid row 12, green; the wall stands between it and the eye.
     const glm::ivec2 behindWall = pixelOf({0.0f, 0.0f, 4.0f});
@@ -237,7 +237,7 @@ TEST_F(FrameDepthTest, GroundBehindTheWallStaysHidden) {
 }
 
 // Lines hide only where they cross, so wireframe is checked through the depth it writes.
-TEST_F(FrameDepthTest, OnlyTheTerrainWritesDepthAndTheTestIsOffAfterTheFrame) {
+TEST_F(FrameDepthGLTest, OnlyTheTerrainWritesDepthAndTheTestIsOffAfterTheFrame) {
     const glm::ivec2 sky = pixelOf(skyAboveWall);
     ASSERT_TRUE(sky.x >= 0 && sky.x < testWindowWidth && sky.y >= 0 && sky.y < testWindowHeight);
     struct Mode {

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ShaderTest : public ShaderFolderTest {};
+class ShaderGLTest : public ShaderFolderTest {};
 
 std::string sourceHeldByGl(GLuint shader) {
     GLint length = 0;
@@ -18,7 +18,7 @@ std::string sourceHeldByGl(GLuint shader) {
     return std::string(text.data());
 }
 
-TEST_F(ShaderTest, SuccessfulCompilePrintsNothingAndReturnsItsShaderId) {
+TEST_F(ShaderGLTest, SuccessfulCompilePrintsNothingAndReturnsItsShaderId) {
     writeShader("Good.vs", glsl::vertex);
     Shader shader(GL_VERTEX_SHADER, shaderPath("Good.vs"));
     GLuint result = 0;
@@ -36,7 +36,7 @@ TEST_F(ShaderTest, SuccessfulCompilePrintsNothingAndReturnsItsShaderId) {
     EXPECT_EQ(type, GL_VERTEX_SHADER);
 }
 
-TEST_F(ShaderTest, SyntaxErrorPrintsHeaderLineThenTheDriversLog) {
+TEST_F(ShaderGLTest, SyntaxErrorPrintsHeaderLineThenTheDriversLog) {
     writeShader("Broken.fs", glsl::fragmentWithSyntaxError);
     Shader shader(GL_FRAGMENT_SHADER, shaderPath("Broken.fs"));
     GLuint result = 1;
@@ -58,10 +58,10 @@ struct SourceFileCase {
     std::string bytes;
 };
 
-class ShaderSourceTest : public ShaderFolderTest,
-                         public ::testing::WithParamInterface<SourceFileCase> {};
+class ShaderSourceGLTest : public ShaderFolderTest,
+                           public ::testing::WithParamInterface<SourceFileCase> {};
 
-TEST_P(ShaderSourceTest, DriverReceivesTheFileBytesExactly) {
+TEST_P(ShaderSourceGLTest, DriverReceivesTheFileBytesExactly) {
     writeShader("Stage.vs", GetParam().bytes);
     Shader shader(GL_VERTEX_SHADER, shaderPath("Stage.vs"));
 
@@ -75,7 +75,7 @@ TEST_P(ShaderSourceTest, DriverReceivesTheFileBytesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ShaderSourceTest,
+    Files, ShaderSourceGLTest,
     ::testing::Values(
         SourceFileCase{"NoFinalLineEnd", "#version 330\nvoid main() { gl_Position = vec4(0.0); }"},
         SourceFileCase{"CarriageReturns",
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceFileCase{"Empty", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ShaderTest, EmptyFileFailsAsTheDriverFailsAnEmptyText) {
+TEST_F(ShaderGLTest, EmptyFileFailsAsTheDriverFailsAnEmptyText) {
     writeShader("Empty.vs", "");
     Shader shader(GL_VERTEX_SHADER, shaderPath("Empty.vs"));
     GLuint result = 1;
@@ -101,10 +101,10 @@ struct UnreadableCase {
     bool makeDirectory;
 };
 
-class UnreadableSourceTest : public ShaderFolderTest,
-                             public ::testing::WithParamInterface<UnreadableCase> {};
+class UnreadableSourceGLTest : public ShaderFolderTest,
+                               public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UnreadableSourceTest, PrintsOneLineNamingThePathAndReturnsZero) {
+TEST_P(UnreadableSourceGLTest, PrintsOneLineNamingThePathAndReturnsZero) {
     makeDirectories(shaderPath(""));
     if (GetParam().makeDirectory) {
         makeDirectories(shaderPath(GetParam().fileName));
@@ -118,12 +118,12 @@ TEST_P(UnreadableSourceTest, PrintsOneLineNamingThePathAndReturnsZero) {
     EXPECT_EQ(result, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnreadableSourceTest,
+INSTANTIATE_TEST_SUITE_P(Paths, UnreadableSourceGLTest,
                          ::testing::Values(UnreadableCase{"Missing", "Orphan.fs", false},
                                            UnreadableCase{"Directory", "Extra.fs", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ShaderTest, NoShaderObjectReturnsZeroWithoutTouchingTheFile) {
+TEST_F(ShaderGLTest, NoShaderObjectReturnsZeroWithoutTouchingTheFile) {
     // glCreateShader gives 0 for a type that is not a stage; the missing file would be reported
     // if the compile went on to read it.
     Shader shader(GL_TEXTURE_2D, shaderPath("Missing.vs"));
@@ -138,7 +138,7 @@ TEST_F(ShaderTest, NoShaderObjectReturnsZeroWithoutTouchingTheFile) {
     }
 }
 
-TEST_F(ShaderTest, DeleteShaderDeletesTheNamePassedIn) {
+TEST_F(ShaderGLTest, DeleteShaderDeletesTheNamePassedIn) {
     writeShader("Good.vs", glsl::vertex);
     Shader shader(GL_VERTEX_SHADER, shaderPath("Good.vs"));
     captureConsole([&] { shader.compile(); });

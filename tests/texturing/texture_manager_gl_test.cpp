@@ -11,6 +11,7 @@
 #include "png_bytes.h"
 #include "png_fixture.h"
 #include "temp_directory.h"
+#include "test_name.h"
 #include "texturing/png_image_file.h"
 #include "texturing/texture_manager.h"
 
@@ -96,7 +97,7 @@ Texels levelZero(GLuint texture) {
     return texels;
 }
 
-class TextureManagerTest : public ::testing::Test {
+class TextureManagerGLTest : public ::testing::Test {
 protected:
     void SetUp() override { resetState(); }
     void TearDown() override { resetState(); }
@@ -219,11 +220,11 @@ std::vector<FormatCase> soilReferenceCases() {
     return cases;
 }
 
-class TextureFormatTest : public TextureManagerTest,
-                          public ::testing::WithParamInterface<FormatCase> {};
-class SoilReferenceTest : public TextureFormatTest {};
+class TextureFormatGLTest : public TextureManagerGLTest,
+                            public ::testing::WithParamInterface<FormatCase> {};
+class SoilReferenceGLTest : public TextureFormatGLTest {};
 
-TEST_P(TextureFormatTest, LoadsBindsAndUploadsTheImageFlipped) {
+TEST_P(TextureFormatGLTest, LoadsBindsAndUploadsTheImageFlipped) {
     writeTexture("Quad.png", GetParam().png);
     ASSERT_EQ(load(), "");
     const GLuint texture = manager().textures.at("Quad.png");
@@ -248,7 +249,7 @@ TEST_P(TextureFormatTest, LoadsBindsAndUploadsTheImageFlipped) {
 }
 
 // What SOIL's own loader makes of a sound file is the reference for our upload.
-TEST_P(SoilReferenceTest, MatchesWhatSoilMakesOfTheSameFile) {
+TEST_P(SoilReferenceGLTest, MatchesWhatSoilMakesOfTheSameFile) {
     writeTexture("Quad.png", GetParam().png);
     manager().loadTextures();
     const GLuint ours = manager().textures.at("Quad.png");
@@ -264,12 +265,14 @@ TEST_P(SoilReferenceTest, MatchesWhatSoilMakesOfTheSameFile) {
     EXPECT_EQ(actual.rgba, expected.rgba);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatTest, ::testing::ValuesIn(formatCases()));
-INSTANTIATE_TEST_SUITE_P(Formats, SoilReferenceTest, ::testing::ValuesIn(soilReferenceCases()));
+INSTANTIATE_TEST_SUITE_P(Formats, TextureFormatGLTest, ::testing::ValuesIn(formatCases()),
+                         NameFromLabel());
+INSTANTIATE_TEST_SUITE_P(Formats, SoilReferenceGLTest, ::testing::ValuesIn(soilReferenceCases()),
+                         NameFromLabel());
 
 // --- The directory scan and the lookup by name. ---
 
-TEST_F(TextureManagerTest, LoadsEveryPngWhetherBoundOrNotAndNothingElse) {
+TEST_F(TextureManagerGLTest, LoadsEveryPngWhetherBoundOrNotAndNothingElse) {
     writeTexture("Terrain.png", solidPng(4, 4, {100, 150, 50}));
     writeTexture("Unused.png", solidPng(2, 2, {20, 30, 40}));
     writeTexture("HeightMap.raw", Bytes(256 * 256, 7));
@@ -285,13 +288,13 @@ TEST_F(TextureManagerTest, LoadsEveryPngWhetherBoundOrNotAndNothingElse) {
     EXPECT_NE(manager().textures["Terrain.png"], manager().textures["Unused.png"]);
 }
 
-TEST_F(TextureManagerTest, NoTextureDirectoryLoadsNothingSilently) {
+TEST_F(TextureManagerGLTest, NoTextureDirectoryLoadsNothingSilently) {
     EXPECT_EQ(load(), "");
     EXPECT_EQ(manager().getTextureCount(), 0);
     EXPECT_EQ(bind("Terrain.png"), "ERROR: Texture not found: Terrain.png\n");
 }
 
-TEST_F(TextureManagerTest, ANameDifferingOnlyInCaseFindsNothing) {
+TEST_F(TextureManagerGLTest, ANameDifferingOnlyInCaseFindsNothing) {
     writeTexture("Terrain.png", solidPng(4, 4, {100, 150, 50}));
     manager().loadTextures();
     const TextureState before = textureState();
@@ -300,7 +303,7 @@ TEST_F(TextureManagerTest, ANameDifferingOnlyInCaseFindsNothing) {
     EXPECT_EQ(textureState(), before);
 }
 
-TEST_F(TextureManagerTest, AMissingNameIsReportedOnEveryCall) {
+TEST_F(TextureManagerGLTest, AMissingNameIsReportedOnEveryCall) {
     const std::string output = captureConsole([] {
         for (int frame = 0; frame < 3; ++frame) {
             manager().bindTexture("Front.png");
@@ -311,7 +314,7 @@ TEST_F(TextureManagerTest, AMissingNameIsReportedOnEveryCall) {
                       "ERROR: Texture not found: Front.png\n");
 }
 
-TEST_F(TextureManagerTest, UnbindClearsTheBindingAndDisablesEvenWhenNothingIsBound) {
+TEST_F(TextureManagerGLTest, UnbindClearsTheBindingAndDisablesEvenWhenNothingIsBound) {
     glEnable(GL_TEXTURE_2D);
     manager().unbindTexture();
     EXPECT_EQ(boundTexture(), 0);
@@ -380,10 +383,10 @@ std::vector<BadFileCase> badFileCases() {
     };
 }
 
-class BadTextureFileTest : public TextureManagerTest,
-                           public ::testing::WithParamInterface<BadFileCase> {};
+class BadTextureFileGLTest : public TextureManagerGLTest,
+                             public ::testing::WithParamInterface<BadFileCase> {};
 
-TEST_P(BadTextureFileTest, IsFiledAsZeroQuietlyAndBindsAsNotFound) {
+TEST_P(BadTextureFileGLTest, IsFiledAsZeroQuietlyAndBindsAsNotFound) {
     writeTexture("Good.png", goodPng());
     GetParam().write(texturePath("Bad.png"));
 
@@ -405,11 +408,12 @@ TEST_P(BadTextureFileTest, IsFiledAsZeroQuietlyAndBindsAsNotFound) {
     EXPECT_EQ(textureState(), good);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadTextureFileTest, ::testing::ValuesIn(badFileCases()));
+INSTANTIATE_TEST_SUITE_P(Files, BadTextureFileGLTest, ::testing::ValuesIn(badFileCases()),
+                         NameFromLabel());
 
 // A sample of the damaged corpus through the whole load: what the file path makes of each
 // agrees with the in-memory decoder, and nothing is printed.
-TEST_F(TextureManagerTest, DamagedFilesLoadExactlyWhenTheyDecode) {
+TEST_F(TextureManagerGLTest, DamagedFilesLoadExactlyWhenTheyDecode) {
     const std::vector<DamagedPng> corpus = damagedPngs({goodPng()}, 200);
     std::vector<const DamagedPng *> sample;
     for (std::size_t i = 0; i < corpus.size(); i += corpus.size() / 24) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-class ShaderProgramTest : public ShaderFolderTest {
+class ShaderProgramGLTest : public ShaderFolderTest {
 protected:
     // Writes the pair and links it; the console output of the link.
     std::string linkPair(const std::string &vertexSource, const std::string &fragmentSource) {
@@ -31,7 +31,7 @@ protected:
     GLuint result = 12345;
 };
 
-TEST_F(ShaderProgramTest, FittingPairLinksSilently) {
+TEST_F(ShaderProgramGLTest, FittingPairLinksSilently) {
     const std::string console = linkPair(glsl::vertex, glsl::fragment);
 
     EXPECT_EQ(console, "");
@@ -41,7 +41,7 @@ TEST_F(ShaderProgramTest, FittingPairLinksSilently) {
     EXPECT_EQ(programParameter(GL_ATTACHED_SHADERS), 2);
 }
 
-TEST_F(ShaderProgramTest, LinkWarningsPrintNothing) {
+TEST_F(ShaderProgramGLTest, LinkWarningsPrintNothing) {
     // Mesa hands back a cached link without its log; a text of its own per run keeps this link
     // cold, so the warning really is there.
     const std::string console = linkPair(glsl::vertex, glsl::fragmentReadingUnwrittenVarying +
@@ -55,7 +55,7 @@ TEST_F(ShaderProgramTest, LinkWarningsPrintNothing) {
     EXPECT_EQ(programParameter(GL_LINK_STATUS), GL_TRUE);
 }
 
-TEST_F(ShaderProgramTest, StagesThatDoNotFitPrintOnlyTheLinkError) {
+TEST_F(ShaderProgramGLTest, StagesThatDoNotFitPrintOnlyTheLinkError) {
     const std::string console = linkPair(glsl::vertex, glsl::fragmentWithMismatchedVarying);
 
     const std::string log = driverLinkLog(glsl::vertex, glsl::fragmentWithMismatchedVarying);
@@ -67,7 +67,7 @@ TEST_F(ShaderProgramTest, StagesThatDoNotFitPrintOnlyTheLinkError) {
     EXPECT_EQ(programParameter(GL_LINK_STATUS), GL_FALSE);
 }
 
-TEST_F(ShaderProgramTest, MessagesComeVertexThenFragmentThenLink) {
+TEST_F(ShaderProgramGLTest, MessagesComeVertexThenFragmentThenLink) {
     // The vertex stage fails, so only the fragment stage is attached, and it lacks main.
     const std::string console = linkPair(glsl::vertexWithSyntaxError, glsl::fragmentWithoutMain);
 
@@ -80,7 +80,7 @@ TEST_F(ShaderProgramTest, MessagesComeVertexThenFragmentThenLink) {
     EXPECT_EQ(programParameter(GL_ATTACHED_SHADERS), 1);
 }
 
-TEST_F(ShaderProgramTest, BothStagesFailingAreReportedInStageOrder) {
+TEST_F(ShaderProgramGLTest, BothStagesFailingAreReportedInStageOrder) {
     const std::string console =
         linkPair(glsl::vertexWithSyntaxError, glsl::fragmentWithSyntaxError);
 
