@@ -26,8 +26,8 @@ std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &
     // The sky does not depend on the terrain: it renders on a second core meanwhile.
     std::future<std::vector<SceneFile>> sky = std::async(std::launch::async, [seed] {
         std::vector<SceneFile> faces;
-        for (const SkyFace &face : skyFaces()) {
-            faces.push_back(pngFile(face.fileName, renderSkyFace(face, seed)));
+        for (const SkyCubeFace &face : skyCubeFaces) {
+            faces.push_back(pngFile(face.textureName, renderSkyFace(face, seed)));
         }
         return faces;
     });
