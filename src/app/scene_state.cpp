@@ -44,7 +44,7 @@ Terrain *terrain = new Terrain("Terrain.png", "HeightMap.raw", 256, 256);
 Skybox *skybox = new Skybox();
 
 void initScene() {
-    glClearColor(0.0f, 0.7f, 1.0f, 1.0f);
+    glClearColor(skyClearColour[0], skyClearColour[1], skyClearColour[2], skyClearColour[3]);
     // Xwayland moves the pointer for a warp only while the pointer is hidden; a warp it ignored
     // would turn the view at the first move by the distance to wherever the pointer was.
     glutSetCursor(GLUT_CURSOR_NONE);
