@@ -33,9 +33,9 @@ std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &
     });
     std::vector<SceneFile> files;
     const std::vector<std::uint8_t> bytes = toBytes(heightmap, scale);
-    files.push_back({"HeightMap.raw", {bytes.begin(), bytes.end()}});
+    files.push_back({heightmapFileName, {bytes.begin(), bytes.end()}});
     progress << "Terrain texture: " << terrainTextureSize << "x" << terrainTextureSize << std::endl;
-    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, style, seed)));
+    files.push_back(pngFile(terrainTextureName, bakeTerrainTexture(source, scale, style, seed)));
     progress << "Sky faces: 6 of " << skyFaceSize << "x" << skyFaceSize << std::endl;
     for (SceneFile &face : sky.get()) {
         files.push_back(std::move(face));

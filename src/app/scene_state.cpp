@@ -5,6 +5,7 @@
 #include "app/frame_timer.h"
 #include "controls/camera.h"
 #include "platform/platform.h"
+#include "scene/heightmap_format.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "shaders/shader_manager.h"
@@ -40,7 +41,7 @@ unsigned char *keyPressedSinceTick = new unsigned char[keyTableSize]();
 unsigned char *specialKeyStates = new unsigned char[keyTableSize]();
 FrameTimer *frameTimer = new FrameTimer();
 Camera *camera = new Camera();
-Terrain *terrain = new Terrain("Terrain.png", "HeightMap.raw", 256, 256);
+Terrain *terrain = new Terrain(terrainTextureName, heightmapFileName, heightmapSize, heightmapSize);
 Skybox *skybox = new Skybox();
 
 void initScene() {
