@@ -14,6 +14,7 @@
 
 #include "app/frame_rendering.h"
 #include "app/scene_state.h"
+#include "benchmark_help.h"
 #include "controls/camera.h"
 #include "controls/input_handlers.h"
 #include "platform/platform.h"
@@ -216,6 +217,12 @@ bool waitForFirstReshape() {
 } // namespace
 
 int main(int argc, char **argv) {
+    printHelpPreamble(
+        argc, argv,
+        "frame_benchmark: the viewer's onDisplay in an 800 x 600 window against a bare frame\n"
+        "with the same buffers and GL calls. Run it under xvfb-run. Each iteration draws one\n"
+        "frame of each, so the Time column is the two together; onDisplay_ms and bare_ms are\n"
+        "each frame alone (the figures the README quotes), onDisplayVsBare their ratio.\n\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

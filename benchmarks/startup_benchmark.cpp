@@ -17,6 +17,7 @@
 #include "gl_program_fixture.h"
 #include "process_status.h"
 #include "temp_directory.h"
+#include "texturing/texture_manager.h"
 #include "viewer_process.h"
 #include "viewer_session.h"
 #include "x11_session.h"
@@ -33,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 constexpr auto stepTimeout = std::chrono::seconds(30);
 constexpr auto runningBeforeQuit = std::chrono::seconds(1); // frames after the first one
-constexpr unsigned soilFlags = 178; // the viewer's: mipmaps, inverted y, NTSC-safe, DXT
 const char *const shippedTextures[] = {"Terrain.png", "Front.png", "Back.png",  "Left.png",
                                        "Right.png",   "Top.png",   "Bottom.png"};
 
@@ -170,8 +170,8 @@ double loadShippedTexturesWithSoil() {
     const auto start = Clock::now();
     for (const char *name : shippedTextures) {
         const std::string path = sourceDirectory() + "/Resources/Textures/" + name;
-        textures.push_back(
-            SOIL_load_OGL_texture(path.c_str(), SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID, soilFlags));
+        textures.push_back(SOIL_load_OGL_texture(path.c_str(), SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID,
+                                                 textureLoadFlags));
     }
     glFinish();
     const double elapsed = millisecondsSince(start, Clock::now());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark_help.h"
 #include "scene/terrain.h"
 
 namespace {
@@ -128,6 +129,12 @@ BENCHMARK(generateMesh)
 
 // The heightmaps go to a folder of their own, removed at the end.
 int main(int argc, char **argv) {
+    printHelpPreamble(
+        argc, argv,
+        "terrain_build_benchmark: Terrain::generateMesh at several heightmap sides. Time is one\n"
+        "mesh; vertices and meshBytes are rates per second; meshVsMemset compares the mesh's\n"
+        "bandwidth with memset's on the same bytes. fresh=1 allocates the arrays anew each "
+        "time.\n\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

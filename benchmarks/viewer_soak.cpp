@@ -1,7 +1,7 @@
 // A bounded soak of the real viewer on an Xvfb of its own: a script of held keys (w a s d r),
 // wireframe toggles (t) and mouse moves, repeated for the given time, counting the frames by
 // the pose lines and failing when the resident memory grows past a leak's bound.
-// Usage: viewer_soak [seconds]   (or VIEWER_SOAK_SECONDS; 300 by default)
+// Usage: viewer_soak --help
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -125,12 +125,27 @@ struct Soak {
     }
 };
 
+constexpr double defaultSeconds = 300.0;
+
+constexpr const char *usage =
+    "Usage: viewer_soak [SECONDS]\n"
+    "Drives the real viewer on an Xvfb of its own with a script of held keys, wireframe\n"
+    "toggles and mouse moves for SECONDS (else VIEWER_SOAK_SECONDS, else 300 = 5 minutes),\n"
+    "prints the frames drawn and the resident memory, and fails when that memory grows by\n"
+    "more than a leak-free run does. Progress every 30 s.\n";
+
 double secondsArgument(int argc, char **argv) {
     if (argc > 1) {
         return std::atof(argv[1]);
     }
     const char *fromEnvironment = std::getenv("VIEWER_SOAK_SECONDS");
-    return fromEnvironment != nullptr ? std::atof(fromEnvironment) : 300.0;
+    if (fromEnvironment != nullptr) {
+        return std::atof(fromEnvironment);
+    }
+    std::printf("soak: no duration given, so %.0f s (5 minutes); viewer_soak --help\n",
+                defaultSeconds);
+    std::fflush(stdout);
+    return defaultSeconds;
 }
 
 int fail(const std::string &why) {
@@ -141,6 +156,10 @@ int fail(const std::string &why) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     const double seconds = secondsArgument(argc, argv);
     if (seconds <= 0.0) {
         return fail("the duration must be a positive number of seconds");

@@ -18,7 +18,7 @@ constexpr int plinthMargin = 2 * importSquareSize / heightmapSize;
 // The plinth's base lies below the map's lowest point by this share of its relief, so that
 // every edge of the map shows as a wall.
 constexpr float plinthDrop = 0.02f;
-constexpr double worldUnitsPerByte = 0.1; // the viewer divides each heightmap byte by 10
+constexpr double worldUnitsPerByte = 1.0 / heightmapBytesPerUnit;
 
 std::string number(double value, int decimals = 1) {
     std::ostringstream text;

@@ -26,16 +26,16 @@ std::vector<SceneFile> sceneFiles(const HeightField &source, const HeightField &
     // The sky does not depend on the terrain: it renders on a second core meanwhile.
     std::future<std::vector<SceneFile>> sky = std::async(std::launch::async, [seed] {
         std::vector<SceneFile> faces;
-        for (const SkyFace &face : skyFaces()) {
-            faces.push_back(pngFile(face.fileName, renderSkyFace(face, seed)));
+        for (const SkyCubeFace &face : skyCubeFaces) {
+            faces.push_back(pngFile(face.textureName, renderSkyFace(face, seed)));
         }
         return faces;
     });
     std::vector<SceneFile> files;
     const std::vector<std::uint8_t> bytes = toBytes(heightmap, scale);
-    files.push_back({"HeightMap.raw", {bytes.begin(), bytes.end()}});
+    files.push_back({heightmapFileName, {bytes.begin(), bytes.end()}});
     progress << "Terrain texture: " << terrainTextureSize << "x" << terrainTextureSize << std::endl;
-    files.push_back(pngFile("Terrain.png", bakeTerrainTexture(source, scale, style, seed)));
+    files.push_back(pngFile(terrainTextureName, bakeTerrainTexture(source, scale, style, seed)));
     progress << "Sky faces: 6 of " << skyFaceSize << "x" << skyFaceSize << std::endl;
     for (SceneFile &face : sky.get()) {
         files.push_back(std::move(face));

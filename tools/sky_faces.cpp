@@ -57,20 +57,11 @@ glm::vec3 withSun(const glm::vec3 &sky, const glm::vec3 &direction) {
 
 } // namespace
 
-const std::array<SkyFace, 6> &skyFaces() {
-    static const std::array<SkyFace, 6> faces{{
-        {"Front.png", {-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}},
-        {"Back.png", {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}},
-        {"Left.png", {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}},
-        {"Right.png", {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}},
-        {"Top.png", {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}},
-        {"Bottom.png", {0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}},
-    }};
-    return faces;
-}
-
-glm::vec3 facePoint(const SkyFace &face, float u, float v) {
-    return face.a + u * (face.d - face.a) + v * (face.b - face.a);
+glm::vec3 facePoint(const SkyCubeFace &face, float u, float v) {
+    const glm::vec3 a{face.a.x, face.a.y, face.a.z};
+    const glm::vec3 b{face.b.x, face.b.y, face.b.z};
+    const glm::vec3 d{face.d.x, face.d.y, face.d.z};
+    return a + u * (d - a) + v * (b - a);
 }
 
 glm::vec3 skyColour(const glm::vec3 &direction, std::uint64_t seed) {
@@ -78,7 +69,7 @@ glm::vec3 skyColour(const glm::vec3 &direction, std::uint64_t seed) {
     return withSun(sky, direction);
 }
 
-RgbImage renderSkyFace(const SkyFace &face, std::uint64_t seed) {
+RgbImage renderSkyFace(const SkyCubeFace &face, std::uint64_t seed) {
     const int size = skyFaceSize;
     RgbImage image{size, size, std::vector<std::uint8_t>(std::size_t(size) * size * 3)};
     for (int row = 0; row < size; ++row) {

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr float meshUnitsPerTexel = float(heightmapSize) / terrainTextureSize;
-constexpr float heightPerByte = 0.1f; // mesh units, as the viewer divides each sample by 10
+constexpr float heightPerByte = 1.0f / heightmapBytesPerUnit; // mesh units
 // Seen from 190 units up, the mesh's gentle relief reads better with steeper shading.
 constexpr float shadingRelief = 2.0f;
 

@@ -8,9 +8,9 @@
 
 #include "height_field.h"
 #include "rgb_image.h"
+#include "scene/heightmap_format.h"
 
 constexpr int terrainTextureSize = 1024;
-constexpr int heightmapSize = 256;
 
 // What sets a texel's colour: its height within the heightmap's range, or its elevation when the
 // heights are metres above sea level (green lowlands, snow only on high ground, water below 0 m).

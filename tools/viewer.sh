@@ -9,8 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VIEWER_BUILD_DIR:-$root/build}
 packages=(cmake ninja-build g++ pkg-config
-    freeglut3-dev libglew-dev libglm-dev libsoil-dev libpng-dev libstb-dev
-    libx11-dev libxtst-dev libxfixes-dev libxxf86vm-dev libxi-dev libxrandr-dev
+    freeglut3-dev libglew-dev libglm-dev libsoil-dev libpng-dev
+    libx11-dev libxtst-dev libxfixes-dev libxxf86vm-dev libxi-dev
     libgtest-dev libgmock-dev libbenchmark-dev libgdal-dev
     xvfb xauth libgl1-mesa-dri x11-utils openbox
     dpkg-dev desktop-file-utils help2man xdotool)

@@ -9,7 +9,8 @@ public:
     void start();
     void stop();
 
-    // Single-precision arithmetic, as the figure is only ever a rough frame cost.
+    // Single precision on purpose: ticks x 1000 keeps 24 significant bits, the figure the viewer
+    // has always produced and its tests pin. Computing in double would change it.
     static double millisecondsBetween(std::int64_t startCount, std::int64_t endCount,
                                       std::int64_t frequency);
 

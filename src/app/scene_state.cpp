@@ -5,6 +5,7 @@
 #include "app/frame_timer.h"
 #include "controls/camera.h"
 #include "platform/platform.h"
+#include "scene/heightmap_format.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "shaders/shader_manager.h"
@@ -40,11 +41,11 @@ unsigned char *keyPressedSinceTick = new unsigned char[keyTableSize]();
 unsigned char *specialKeyStates = new unsigned char[keyTableSize]();
 FrameTimer *frameTimer = new FrameTimer();
 Camera *camera = new Camera();
-Terrain *terrain = new Terrain("Terrain.png", "HeightMap.raw", 256, 256);
+Terrain *terrain = new Terrain(terrainTextureName, heightmapFileName, heightmapSize, heightmapSize);
 Skybox *skybox = new Skybox();
 
 void initScene() {
-    glClearColor(0.0f, 0.7f, 1.0f, 1.0f);
+    glClearColor(skyClearColour[0], skyClearColour[1], skyClearColour[2], skyClearColour[3]);
     // Xwayland moves the pointer for a warp only while the pointer is hidden; a warp it ignored
     // would turn the view at the first move by the distance to wherever the pointer was.
     glutSetCursor(GLUT_CURSOR_NONE);

@@ -10,6 +10,8 @@ class Terrain;
 class Skybox;
 
 constexpr int keyTableSize = 256;
+// Sky blue, red green blue alpha: the colour every frame clears to.
+inline constexpr float skyClearColour[4] = {0.0f, 0.7f, 1.0f, 1.0f};
 
 extern int windowWidth;  // pixels
 extern int windowHeight; // pixels, never 0 after a reshape

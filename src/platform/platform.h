@@ -1,6 +1,7 @@
-// The seam between the viewer and the operating system: the placement of the viewer's window, a
-// modal yes/no question, a wildcard directory listing, a monotonic counter, file opening, the
-// process's standard streams and the pointer. Everything above this header is portable.
+// The seam between the viewer and the operating system: the viewer's window and its placement, a
+// modal yes/no question, a wildcard directory listing, file opening, the process's standard
+// streams, the pointer, a monotonic counter and the heap's tuning. Everything above this header
+// is portable.
 #pragma once
 
 #include <cstdint>

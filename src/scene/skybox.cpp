@@ -1,8 +1,10 @@
 #include "scene/skybox.h"
 
+#include <array>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "scene/sky_cube_faces.h"
 #include "texturing/texture_manager.h"
 
 namespace {
@@ -12,65 +14,33 @@ constexpr int verticesPerFace = 6;
 constexpr GLsizei vertexStride = floatsPerVertex * sizeof(float); // bytes
 constexpr std::size_t texCoordOffset = 3 * sizeof(float);         // bytes
 
-// Face by face, corners a b c c d a with a = (0, 0), b = (0, 1), c = (1, 1), d = (1, 0).
-// Seen from the centre every triangle is counter-clockwise: the front faces point inward.
-// clang-format off
-constexpr float cubeVertices[] = {
-    // Front, z = 0.5
-    -0.5f, -0.5f,  0.5f,  0.0f,  0.0f,
-    -0.5f,  0.5f,  0.5f,  0.0f,  1.0f,
-     0.5f,  0.5f,  0.5f,  1.0f,  1.0f,
-     0.5f,  0.5f,  0.5f,  1.0f,  1.0f,
-     0.5f, -0.5f,  0.5f,  1.0f,  0.0f,
-    -0.5f, -0.5f,  0.5f,  0.0f,  0.0f,
-    // Back, z = -0.5
-     0.5f, -0.5f, -0.5f,  0.0f,  0.0f,
-     0.5f,  0.5f, -0.5f,  0.0f,  1.0f,
-    -0.5f,  0.5f, -0.5f,  1.0f,  1.0f,
-    -0.5f,  0.5f, -0.5f,  1.0f,  1.0f,
-    -0.5f, -0.5f, -0.5f,  1.0f,  0.0f,
-     0.5f, -0.5f, -0.5f,  0.0f,  0.0f,
-    // Left, x = 0.5
-     0.5f, -0.5f,  0.5f,  0.0f,  0.0f,
-     0.5f,  0.5f,  0.5f,  0.0f,  1.0f,
-     0.5f,  0.5f, -0.5f,  1.0f,  1.0f,
-     0.5f,  0.5f, -0.5f,  1.0f,  1.0f,
-     0.5f, -0.5f, -0.5f,  1.0f,  0.0f,
-     0.5f, -0.5f,  0.5f,  0.0f,  0.0f,
-    // Right, x = -0.5
-    -0.5f, -0.5f, -0.5f,  0.0f,  0.0f,
-    -0.5f,  0.5f, -0.5f,  0.0f,  1.0f,
-    -0.5f,  0.5f,  0.5f,  1.0f,  1.0f,
-    -0.5f,  0.5f,  0.5f,  1.0f,  1.0f,
-    -0.5f, -0.5f,  0.5f,  1.0f,  0.0f,
-    -0.5f, -0.5f, -0.5f,  0.0f,  0.0f,
-    // Top, y = 0.5
-     0.5f,  0.5f, -0.5f,  0.0f,  0.0f,
-     0.5f,  0.5f,  0.5f,  0.0f,  1.0f,
-    -0.5f,  0.5f,  0.5f,  1.0f,  1.0f,
-    -0.5f,  0.5f,  0.5f,  1.0f,  1.0f,
-    -0.5f,  0.5f, -0.5f,  1.0f,  0.0f,
-     0.5f,  0.5f, -0.5f,  0.0f,  0.0f,
-    // Bottom, y = -0.5
-     0.5f, -0.5f,  0.5f,  0.0f,  0.0f,
-     0.5f, -0.5f, -0.5f,  0.0f,  1.0f,
-    -0.5f, -0.5f, -0.5f,  1.0f,  1.0f,
-    -0.5f, -0.5f, -0.5f,  1.0f,  1.0f,
-    -0.5f, -0.5f,  0.5f,  1.0f,  0.0f,
-     0.5f, -0.5f,  0.5f,  0.0f,  0.0f,
-};
-// clang-format on
+// Face by face, corners a b c c d a.
+constexpr std::array<float, 36 *floatsPerVertex> cubeVertices = [] {
+    std::array<float, 36 * floatsPerVertex> vertices{};
+    std::size_t next = 0;
+    const auto put = [&](const SkyCubeCorner &corner, float u, float v) {
+        for (const float value : {corner.x, corner.y, corner.z, u, v}) {
+            vertices[next++] = value;
+        }
+    };
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        put(face.a, 0.0f, 0.0f);
+        put(face.b, 0.0f, 1.0f);
+        put(face.c, 1.0f, 1.0f);
+        put(face.c, 1.0f, 1.0f);
+        put(face.d, 1.0f, 0.0f);
+        put(face.a, 0.0f, 0.0f);
+    }
+    return vertices;
+}();
 static_assert(sizeof(cubeVertices) == 720, "36 vertices of five floats");
-
-const char *const faceTextures[] = {"Front.png", "Back.png", "Left.png",
-                                    "Right.png", "Top.png",  "Bottom.png"};
 
 } // namespace
 
 void Skybox::build() {
     glGenBuffers(1, &vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(cubeVertices), cubeVertices, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(cubeVertices), cubeVertices.data(), GL_STATIC_DRAW);
 }
 
 // Expects the program current with a view that has no translation. Each face's wrap and
@@ -87,8 +57,8 @@ void Skybox::draw(GLuint program) {
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, vertexStride,
                           reinterpret_cast<const void *>(texCoordOffset));
 
-    for (int face = 0; face < 6; ++face) {
-        TextureManager::getInstance()->bindTexture(faceTextures[face]);
+    for (int face = 0; face < static_cast<int>(skyCubeFaces.size()); ++face) {
+        TextureManager::getInstance()->bindTexture(skyCubeFaces[face].textureName);
         glDrawArrays(GL_TRIANGLES, face * verticesPerFace, verticesPerFace);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

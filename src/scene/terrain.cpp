@@ -8,11 +8,10 @@
 
 #include "platform/platform.h"
 #include "platform/resource_paths.h"
+#include "scene/heightmap_format.h"
 #include "texturing/texture_manager.h"
 
 namespace {
-
-constexpr float heightScale = 10.0f; // sample units per model unit
 
 // The buffers and the shader contract assume tightly packed floats.
 static_assert(sizeof(glm::vec3) == 12 && sizeof(glm::vec2) == 8, "GLM types must be packed");
@@ -83,7 +82,7 @@ void Terrain::generateMesh() {
 
     for (int z = 0; z <= depth; ++z) {
         for (int x = 0; x <= width; ++x) {
-            const float y = getHeight(heightData.data(), x, z) / heightScale;
+            const float y = getHeight(heightData.data(), x, z) / heightmapBytesPerUnit;
             positions.emplace_back(float(x), y, float(z));
             texCoords.emplace_back(float(x) * stepU, float(z) * stepV);
         }

@@ -9,12 +9,6 @@
 
 namespace {
 
-// Mipmapped, flipped so that the file's top row lands at t = 1, clamped to NTSC-safe colours,
-// DXT-compressed where the GL offers it.
-constexpr unsigned int textureFlags =
-    SOIL_FLAG_MIPMAPS | SOIL_FLAG_INVERT_Y | SOIL_FLAG_NTSC_SAFE_RGB | SOIL_FLAG_COMPRESS_TO_DXT;
-static_assert(textureFlags == 178, "the textures are made with SOIL's flags 178");
-
 // SOIL's own decoder is not safe with damaged files, so libpng decodes and SOIL only uploads,
 // with the channel count and row order its loader would have produced.
 GLuint loadTexture(const std::string &path, int maxSide) {
@@ -23,7 +17,7 @@ GLuint loadTexture(const std::string &path, int maxSide) {
         return 0;
     }
     return SOIL_create_OGL_texture(image->pixels.data(), image->width, image->height,
-                                   image->channels, SOIL_CREATE_NEW_ID, textureFlags);
+                                   image->channels, SOIL_CREATE_NEW_ID, textureLoadFlags);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ protected:
         terrain = new Terrain("Terrain.png", "HeightMap.raw", 1, 1);
         terrain->build();
         skybox->build();
-        glClearColor(0.0f, 0.7f, 1.0f, 1.0f);
+        glClearColor(skyClearColour[0], skyClearColour[1], skyClearColour[2], skyClearColour[3]);
         basicProgram = buildTestProgram(uniformProbeVertex, uniformProbeFragment);
         *camera = Camera();
         windowWidth = testWindowWidth;
@@ -64,8 +64,8 @@ protected:
 
 TEST_F(FrameRenderingGLTest, ClearsToTheSkyColourAndSetsTheFixedStep) {
     onDisplay();
-    EXPECT_EQ(readPixel(400, 300), (Rgba{0, 178, 255, 255}));
-    EXPECT_EQ(readPixel(0, 0), (Rgba{0, 178, 255, 255}));
+    EXPECT_EQ(readPixel(400, 300), skyClearPixel);
+    EXPECT_EQ(readPixel(0, 0), skyClearPixel);
     EXPECT_EQ(deltaTime, 1.0f / 60.0f);
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);

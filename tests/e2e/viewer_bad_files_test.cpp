@@ -28,8 +28,6 @@ const std::string notFound = "ERROR: Texture not found: ";
 const std::vector<std::string> textureNames{"Terrain.png", "Front.png", "Back.png",  "Left.png",
                                             "Right.png",   "Top.png",   "Bottom.png"};
 
-const Rgba clearColour{0, 178, 255, 255};
-
 constexpr int ticksWatched = 8;
 constexpr int pixelTolerance = 8;          // per channel; llvmpipe repeats itself on one machine
 constexpr double samePictureBound = 0.001; // fraction of pixels allowed to differ
@@ -280,12 +278,12 @@ TEST(ViewerBadFileTest, EmptyShaderFolderPrintsNothingAndRunsOn) {
     const Screenshot shot = startPosePicture(session);
     ASSERT_EQ(shot.width, 800);
     ASSERT_EQ(shot.height, 600);
-    EXPECT_EQ(shot.fractionNear(clearColour, 0, 0, 800, 140, 0), 1.0);
-    EXPECT_EQ(shot.fractionNear(clearColour, 0, 460, 800, 600, 0), 1.0);
-    EXPECT_EQ(shot.fractionNear(clearColour, 0, 0, 190, 600, 0), 1.0);
-    EXPECT_EQ(shot.fractionNear(clearColour, 610, 0, 800, 600, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, 0, 0, 800, 140, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, 0, 460, 800, 600, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, 0, 0, 190, 600, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, 610, 0, 800, 600, 0), 1.0);
     const Rgba middle = shot.at(400, 300);
-    EXPECT_FALSE(nearColour(middle, clearColour, pixelTolerance));
+    EXPECT_FALSE(nearColour(middle, skyClearPixel, pixelTolerance));
     EXPECT_EQ(shot.fractionNear(middle, 210, 160, 590, 440, 0), 1.0);
     expectRunsOnAndQuitsCleanly(session);
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-const Rgba clearColour{0, 178, 255, 255};
-
 TEST(ViewerStartupTest, AnsweringNoOpensTheCentredWindowAndEscapeExitsCleanly) {
     ViewerSession session;
     ASSERT_EQ(session.startAndAnswerNo(), "");
@@ -38,9 +36,9 @@ TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
     const std::string picture = ::testing::TempDir() + "startup.png";
     saveScreenshot(shot, picture);
     // At the start pose the lower middle of the picture is terrain.
-    EXPECT_LT(shot.fractionNear(clearColour, 300, 450, 500, 590, 8), 0.05)
+    EXPECT_LT(shot.fractionNear(skyClearPixel, 300, 450, 500, 590, 8), 0.05)
         << "no terrain in the lower middle, see " << picture;
-    EXPECT_LT(shot.fractionNear(clearColour, 0, 0, 800, 600, 8), 0.05)
+    EXPECT_LT(shot.fractionNear(skyClearPixel, 0, 0, 800, 600, 8), 0.05)
         << "the sky cube covers every pixel the terrain leaves, see " << picture;
     EXPECT_EQ(session.quit(), 0);
 }
@@ -108,7 +106,8 @@ TEST_P(ViewerClosedStreamsTest, DrawsAndQuitsCleanly) {
     ASSERT_NE(session.window, None);
     XSetInputFocus(session.x->display, session.window, RevertToParent, CurrentTime);
     auto terrainDrawn = [](const Screenshot &shot) {
-        return shot.width == 800 && shot.fractionNear(clearColour, 300, 450, 500, 590, 8) < 0.05 &&
+        return shot.width == 800 &&
+               shot.fractionNear(skyClearPixel, 300, 450, 500, 590, 8) < 0.05 &&
                shot.fractionNear({0, 0, 0, 255}, 300, 450, 500, 590, 8) < 0.05;
     };
     EXPECT_TRUE(terrainDrawn(session.waitForPicture(terrainDrawn, Seconds(20))))

@@ -17,7 +17,6 @@ constexpr std::chrono::milliseconds boundedWait = 20s;
 
 const glm::vec3 startPosition{-1.5f, 190.0f, 220.0f};
 const glm::vec3 startRotation{-45.0f, -1.5f, 0.0f};
-const Rgba clearColour{0, 178, 255, 255};
 const Rgba black{0, 0, 0, 255};
 
 std::string nameOfParameter(const ::testing::TestParamInfo<WindowManager> &info) {
@@ -116,7 +115,7 @@ void expectTheSceneCoversTheScreen(ViewerSession &session, const std::string &pi
     const std::string picture = ::testing::TempDir() + pictureName;
     saveScreenshot(shot, picture);
     EXPECT_TRUE(noBlackCorner(shot)) << "black corner on the screen, see " << picture;
-    EXPECT_LT(shot.fractionNear(clearColour, 0, 0, w, h, 8), 0.05)
+    EXPECT_LT(shot.fractionNear(skyClearPixel, 0, 0, w, h, 8), 0.05)
         << "clear colour on the screen, see " << picture;
 }
 
@@ -188,14 +187,14 @@ TEST_P(ViewerWindowManagerTest, ResizeResetsThePoseAndFillsTheNewSize) {
     // Outside the old 800 x 600 viewport the frame would leave only the clear colour, and an
     // undrawn window is black.
     auto drawnBeyondTheOldViewport = [&](const Screenshot &shot) {
-        return shot.width == 900 && shot.fractionNear(clearColour, 800, 0, 900, 650, 4) < 0.01 &&
+        return shot.width == 900 && shot.fractionNear(skyClearPixel, 800, 0, 900, 650, 4) < 0.01 &&
                shot.fractionNear(black, 800, 0, 900, 650, 4) < 0.01;
     };
     const Screenshot shot = session.waitForPicture(drawnBeyondTheOldViewport);
     ASSERT_EQ(shot.width, 900);
     ASSERT_EQ(shot.height, 650);
     EXPECT_TRUE(drawnBeyondTheOldViewport(shot));
-    EXPECT_LT(shot.fractionNear(clearColour, 0, 600, 900, 650, 4), 0.01);
+    EXPECT_LT(shot.fractionNear(skyClearPixel, 0, 600, 900, 650, 4), 0.01);
     EXPECT_EQ(session.quit(), 0);
 }
 

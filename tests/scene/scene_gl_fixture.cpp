@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "app/scene_state.h"
 #include "controls/camera.h"
 #include "gl_program_fixture.h"
 #include "texturing/texture_manager.h"
@@ -19,7 +20,7 @@ void SceneGlTest::SetUp() {
     projection =
         glm::perspective(45.0f, float(testWindowWidth) / float(testWindowHeight), 0.1f, 10000.0f);
     uploadMatrix("projectionMatrix", projection);
-    glClearColor(0.0f, 0.7f, 1.0f, 1.0f);
+    glClearColor(skyClearColour[0], skyClearColour[1], skyClearColour[2], skyClearColour[3]);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 

@@ -101,7 +101,6 @@ const Rgb lowULowV{255, 0, 0};
 const Rgb highULowV{0, 255, 0};
 const Rgb lowUHighV{0, 0, 255};
 const Rgb highUHighV{255, 255, 0};
-const Rgba clearColour{0, 179, 255, 255};
 
 // A 16 x 16 terrain, flat at sample 100 (height 10), seen straight down from 20 units above
 // its centre: world x runs to the right of the window and world -z up it.
@@ -158,14 +157,14 @@ TEST_F(TerrainPictureGLTest, FilledTerrainShowsItsTextureCentredOnTheOrigin) {
         {midX + quarterX, midY - quarterY, opaque(highUHighV)},
         // Just inside and just outside each edge.
         {left + 4, midY + 10, opaque(lowULowV)},
-        {left - 4, midY + 10, clearColour},
+        {left - 4, midY + 10, skyClearPixel},
         {right - 4, midY - 10, opaque(highUHighV)},
-        {right + 4, midY - 10, clearColour},
+        {right + 4, midY - 10, skyClearPixel},
         {midX + 10, top - 4, opaque(highULowV)},
-        {midX + 10, top + 4, clearColour},
+        {midX + 10, top + 4, skyClearPixel},
         {midX - 10, bottom + 4, opaque(lowUHighV)},
-        {midX - 10, bottom - 4, clearColour},
-        {20, 20, clearColour},
+        {midX - 10, bottom - 4, skyClearPixel},
+        {20, 20, skyClearPixel},
     };
     for (const Probe &probe : probes) {
         const Rgba seen = readPixel(probe.x, probe.y);
@@ -194,7 +193,7 @@ TEST_F(TerrainPictureGLTest, WireframeLeavesTheClearColourBetweenTheEdges) {
     glReadPixels(boxX, boxY, boxWidth, boxHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     std::size_t clear = 0;
     for (const Rgba &pixel : pixels) {
-        clear += nearColour(pixel, clearColour, 3) ? 1 : 0;
+        clear += nearColour(pixel, skyClearPixel, 3) ? 1 : 0;
     }
     const double clearShare = double(clear) / double(pixels.size());
     // Three edges a cell of about 27 pixels square cover some tenth of it.

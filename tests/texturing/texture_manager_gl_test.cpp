@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr unsigned int soilFlags = 178;
 // DXT keeps a solid 4 x 4 block to within its 5:6:5 quantisation.
 constexpr int blockTolerance = 8;
 
@@ -254,7 +253,7 @@ TEST_P(SoilReferenceGLTest, MatchesWhatSoilMakesOfTheSameFile) {
     manager().loadTextures();
     const GLuint ours = manager().textures.at("Quad.png");
     const GLuint soils = SOIL_load_OGL_texture(texturePath("Quad.png").c_str(), SOIL_LOAD_AUTO,
-                                               SOIL_CREATE_NEW_ID, soilFlags);
+                                               SOIL_CREATE_NEW_ID, textureLoadFlags);
     ASSERT_NE(soils, 0u);
     const Texels expected = levelZero(soils);
     const Texels actual = levelZero(ours);
