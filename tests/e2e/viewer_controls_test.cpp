@@ -46,7 +46,7 @@ protected:
 
     // Poses printed while the key is held for some ticks and then until it has settled.
     std::vector<Pose> posesAroundKey(KeySym key, int heldTicks, int ticksAfter) {
-        std::vector<Pose> poses{*session.nextPose()};
+        std::vector<Pose> poses{session.awaitPose()};
         setKey(session.x->display, key, true);
         for (int tick = 0; tick < heldTicks; ++tick) {
             poses.push_back(session.nextPose().value_or(poses.back()));
@@ -59,7 +59,7 @@ protected:
     }
 
     glm::vec3 rotationAfterPointerAt(int x, int y) {
-        const glm::vec3 before = session.nextPose()->rotation;
+        const glm::vec3 before = session.awaitPose().rotation;
         movePointer(session.x->display, session.window, x, y);
         const auto turned =
             session.waitForPose([&](const Pose &p) { return p.rotation != before; }, Seconds(3));
@@ -135,7 +135,7 @@ TEST_F(ViewerControlsTest, KeysTappedBetweenTicksStillAct) {
             [&](const Pose &p) { return distanceMoved(p) > (taps - 0.5f) * stepLength; },
             Seconds(3));
         ASSERT_TRUE(moved) << "tap " << taps << " of d did nothing";
-        EXPECT_NEAR(distanceMoved(*session.nextPose()), taps * stepLength, poseTolerance)
+        EXPECT_NEAR(distanceMoved(session.awaitPose()), taps * stepLength, poseTolerance)
             << "tap " << taps << " moved more than one step";
     }
     x11test::pressKey(session.x->display, XK_r);
@@ -174,7 +174,7 @@ class ViewerMouseBurstTest : public ViewerControlsTest,
 // viewer's warp back to the centre.
 TEST_P(ViewerMouseBurstTest, TurnsByTheTravelHoweverTheEventsArrive) {
     const BurstCase &c = GetParam();
-    const glm::vec3 before = session.nextPose()->rotation;
+    const glm::vec3 before = session.awaitPose().rotation;
     const WindowGeometry origin = windowGeometry(session.x->display, session.window);
     for (int x : c.xs) {
         XTestFakeMotionEvent(session.x->display, DefaultScreen(session.x->display), origin.x + x,
@@ -185,7 +185,7 @@ TEST_P(ViewerMouseBurstTest, TurnsByTheTravelHoweverTheEventsArrive) {
     // The queue is worked off within a few ticks; the yaw must then stay.
     std::vector<Pose> poses;
     for (int tick = 0; tick < 10; ++tick) {
-        poses.push_back(*session.nextPose());
+        poses.push_back(session.awaitPose());
     }
     EXPECT_FLOAT_EQ(poses.back().rotation.y, before.y + c.yawChange);
     EXPECT_EQ(poses.back().rotation.x, before.x);

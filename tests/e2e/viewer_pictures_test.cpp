@@ -60,7 +60,7 @@ protected:
 
     // One pointer event at an offset from the centre turns the camera by an exact amount.
     void lookBy(int dx, int dy) {
-        const glm::vec3 before = session.nextPose()->rotation;
+        const glm::vec3 before = session.awaitPose().rotation;
         movePointer(session.x->display, session.window, 400 + dx, 300 + dy);
         ASSERT_TRUE(session.waitForPose([&](const Pose &p) { return p.rotation != before; }));
     }
@@ -68,7 +68,7 @@ protected:
     // Flies exactly this many steps forward: held w to come near, then single taps, each of
     // which moves one step however the ticks fall.
     void flyForwardSteps(int steps) {
-        const glm::vec3 start = session.nextPose()->position;
+        const glm::vec3 start = session.awaitPose().position;
         const auto stepsTaken = [&](const Pose &pose) {
             return int(std::lround(glm::length(pose.position - start) * 3.0f));
         };
@@ -78,8 +78,8 @@ protected:
         setKey(session.x->display, XK_w, false);
         ASSERT_TRUE(near) << "the flight never came near";
         for (int taps = 0; taps < 100; ++taps) {
-            const Pose settled = *session.nextPose();
-            if (settled.position != session.nextPose()->position) {
+            const Pose settled = session.awaitPose();
+            if (settled.position != session.awaitPose().position) {
                 continue;
             }
             const int missing = steps - stepsTaken(settled);
@@ -104,7 +104,7 @@ TEST_F(ViewerPicturesTest, StartPose) {
 TEST_F(ViewerPicturesTest, AfterLookingRightAndUp) {
     lookBy(80, 0);
     lookBy(0, -60);
-    const Pose pose = *session.nextPose();
+    const Pose pose = session.awaitPose();
     ASSERT_FLOAT_EQ(pose.rotation.y, -21.5f);
     ASSERT_FLOAT_EQ(pose.rotation.x, -30.0f);
     expectMatchesReference(session, "looked_right_and_up");
@@ -116,7 +116,7 @@ TEST_F(ViewerPicturesTest, AfterFlyingAndTurningRight) {
     flyForwardSteps(300);
     lookBy(174, 0);
     lookBy(0, -100);
-    const Pose pose = *session.nextPose();
+    const Pose pose = session.awaitPose();
     ASSERT_FLOAT_EQ(pose.rotation.y, -45.0f);
     ASSERT_FLOAT_EQ(pose.rotation.x, -20.0f);
     ASSERT_NEAR(pose.position.y, 190.0f - 100.0f * std::sqrt(0.5f), 0.01f);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "gl_program_fixture.h"
@@ -83,6 +84,15 @@ std::optional<Pose> ViewerSession::nextPose(Seconds timeout) {
         return std::nullopt;
     }
     return parsePose(*position, *rotation);
+}
+
+Pose ViewerSession::awaitPose(Seconds timeout) {
+    const std::optional<Pose> pose = nextPose(timeout);
+    if (!pose) {
+        throw std::runtime_error("the viewer printed no pose within " +
+                                 std::to_string(static_cast<int>(timeout.count())) + " s");
+    }
+    return *pose;
 }
 
 std::optional<Pose> ViewerSession::waitForPose(const std::function<bool(const Pose &)> &condition,

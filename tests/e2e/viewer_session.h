@@ -40,6 +40,9 @@ public:
 
     // The next complete pose the viewer prints, or nothing within the timeout.
     std::optional<Pose> nextPose(Seconds timeout = Seconds(10));
+    // The next complete pose; a viewer that prints none within the timeout fails the test with a
+    // message (GoogleTest reports the exception) instead of handing back a pose that is not there.
+    Pose awaitPose(Seconds timeout = Seconds(10));
     // Poses until one satisfies the condition; nothing when none does within the timeout.
     std::optional<Pose> waitForPose(const std::function<bool(const Pose &)> &condition,
                                     Seconds timeout = Seconds(10));

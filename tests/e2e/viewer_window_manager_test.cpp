@@ -170,7 +170,7 @@ TEST_P(ViewerWindowManagerTest, AnsweringYesCoversTheScreenFromTheOriginInTheSta
     ASSERT_EQ(session.answer(XK_y), "");
     ASSERT_NO_FATAL_FAILURE(
         expectTheSceneCoversTheScreen(session, "full-screen-" + nameOf(GetParam()) + ".png"));
-    const Pose settled = *session.nextPose();
+    const Pose settled = session.awaitPose();
     EXPECT_EQ(settled.position, startPosition);
     EXPECT_EQ(settled.rotation, startRotation);
     EXPECT_EQ(session.quit(), 0);
