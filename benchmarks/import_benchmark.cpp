@@ -7,15 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <gdal_priv.h>
 #include <ogr_spatialref.h>
-#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
+#include "generator_run.h"
 #include "temp_directory.h"
 
 namespace {
@@ -101,22 +100,11 @@ struct Measurement {
 };
 
 Measurement importOnce(const std::string &file) {
-    std::vector<std::string> arguments = {GENERATOR_EXECUTABLE, "--import", file, "--output",
-                                          "out"};
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    const pid_t pid = startGenerator({"--import", file, "--output", "out"});
+    if (pid == -1) {
         return {0.0, 0.0, 0, -1};
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);

@@ -13,13 +13,12 @@
 
 #include "generator_run.h"
 #include "gl_program_fixture.h"
+#include "scene/heightmap_format.h"
 #include "temp_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int heightmapSide = 256;
 
 std::string shippedTextures() {
     return sourceDirectory() + "/Resources/Textures/";
@@ -56,12 +55,12 @@ Picture readPicture(const std::string &path) {
 
 std::vector<std::uint8_t> readHeightmap() {
     const std::string bytes = readFile(shippedTextures() + "HeightMap.raw");
-    EXPECT_EQ(bytes.size(), std::size_t(heightmapSide * heightmapSide));
+    EXPECT_EQ(bytes.size(), std::size_t(heightmapSize * heightmapSize));
     return {bytes.begin(), bytes.end()};
 }
 
 int sampleAt(const std::vector<std::uint8_t> &heights, int x, int z) {
-    return heights[std::size_t(z) * heightmapSide + x];
+    return heights[std::size_t(z) * heightmapSize + x];
 }
 
 bool isPowerOfTwo(int n) {
@@ -114,8 +113,8 @@ TEST(ShippedHeightmapTest, WrapsAroundAsSmoothlyAsItsInterior) {
     int interiorLargest = 0;
     double wrapSum = 0.0;
     int wrapLargest = 0;
-    for (int i = 0; i < heightmapSide; ++i) {
-        for (int k = 0; k + 1 < heightmapSide; ++k) {
+    for (int i = 0; i < heightmapSize; ++i) {
+        for (int k = 0; k + 1 < heightmapSize; ++k) {
             for (const int step :
                  {std::abs(sampleAt(heights, k + 1, i) - sampleAt(heights, k, i)),
                   std::abs(sampleAt(heights, i, k + 1) - sampleAt(heights, i, k))}) {
@@ -129,8 +128,8 @@ TEST(ShippedHeightmapTest, WrapsAroundAsSmoothlyAsItsInterior) {
             wrapLargest = std::max(wrapLargest, step);
         }
     }
-    const double interiorMean = interiorSum / (2.0 * heightmapSide * (heightmapSide - 1));
-    const double wrapMean = wrapSum / (2.0 * heightmapSide);
+    const double interiorMean = interiorSum / (2.0 * heightmapSize * (heightmapSize - 1));
+    const double wrapMean = wrapSum / (2.0 * heightmapSize);
     EXPECT_LE(wrapMean, 1.5 * interiorMean);
     EXPECT_LE(wrapLargest, interiorLargest);
 }
@@ -148,8 +147,8 @@ float saturation(const glm::vec3 &colour) {
 // corner, which linear filtering blends from the four texels around it.
 glm::vec3 colourAtGridPoint(const Picture &terrain, int x, int z) {
     const int size = terrain.width;
-    const int column = x * size / heightmapSide;
-    const int glRow = z * size / heightmapSide;
+    const int column = x * size / heightmapSize;
+    const int glRow = z * size / heightmapSize;
     glm::vec3 sum(0.0f);
     for (const int c : {column - 1, column}) {
         for (const int t : {glRow - 1, glRow}) {
@@ -172,8 +171,10 @@ TEST(ShippedTerrainTextureTest, LinesUpWithTheHeightmapAsTheViewerMapsIt) {
     for (int k = 0; k < checked; ++k) {
         const int lowest = order[k];
         const int highest = order[order.size() - 1 - k];
-        const glm::vec3 low = colourAtGridPoint(terrain, lowest % 256, lowest / 256);
-        const glm::vec3 high = colourAtGridPoint(terrain, highest % 256, highest / 256);
+        const glm::vec3 low =
+            colourAtGridPoint(terrain, lowest % heightmapSize, lowest / heightmapSize);
+        const glm::vec3 high =
+            colourAtGridPoint(terrain, highest % heightmapSize, highest / heightmapSize);
         EXPECT_GE(saturation(low), 0.25f) << "sample " << lowest << " (height "
                                           << int(heights[lowest]) << ") is not low-land coloured";
         EXPECT_LE(saturation(high), 0.2f) << "sample " << highest << " (height "

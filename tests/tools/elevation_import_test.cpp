@@ -29,11 +29,11 @@ protected:
 
     // Every border sample at the base, so the mesh's joined far edges meet without a cliff.
     static void expectPlinth(const ImportedScene &scene) {
-        for (int i = 0; i < heightmapSide; ++i) {
+        for (int i = 0; i < heightmapSize; ++i) {
             ASSERT_EQ(scene.at(i, 0), 0) << "north border at column " << i;
-            ASSERT_EQ(scene.at(i, heightmapSide - 1), 0) << "south border at column " << i;
+            ASSERT_EQ(scene.at(i, heightmapSize - 1), 0) << "south border at column " << i;
             ASSERT_EQ(scene.at(0, i), 0) << "west border at row " << i;
-            ASSERT_EQ(scene.at(heightmapSide - 1, i), 0) << "east border at row " << i;
+            ASSERT_EQ(scene.at(heightmapSize - 1, i), 0) << "east border at row " << i;
         }
     }
 
@@ -66,13 +66,13 @@ TEST_F(ElevationImportTest, KeepsLowHillsGreenWhereAnImageWouldBeSnowy) {
     writeRaster("hills.png", "PNG", image);
     const auto snowyShare = [](const ImportedScene &scene) {
         int snowy = 0;
-        for (int z = 0; z < heightmapSide; ++z) {
-            for (int x = 0; x < heightmapSide; ++x) {
+        for (int z = 0; z < heightmapSize; ++z) {
+            for (int x = 0; x < heightmapSize; ++x) {
                 const glm::vec3 colour = scene.colourAt(x, z);
                 snowy += std::min({colour.r, colour.g, colour.b}) > 200.0f ? 1 : 0;
             }
         }
-        return double(snowy) / (heightmapSide * heightmapSide);
+        return double(snowy) / (heightmapSize * heightmapSize);
     };
     // Metres: a 500 m hill has no snow. An image's heights have no unit: its top is white.
     EXPECT_EQ(snowyShare(import("hills.tif")), 0.0);
@@ -145,8 +145,8 @@ TEST_F(ElevationImportTest, LaysTheOutsideOfAnOutlineAtThePlinthsBase) {
     // The disc touches the map's square at its four sides; the corners outside it lie at base.
     int atBase = 0;
     int inside = 0;
-    for (int z = 0; z < heightmapSide; ++z) {
-        for (int x = 0; x < heightmapSide; ++x) {
+    for (int z = 0; z < heightmapSize; ++z) {
+        for (int x = 0; x < heightmapSize; ++x) {
             const double r = std::hypot(x - 127.5, z - 127.5) / 126.0 * 100.0;
             if (r < radius - 3.0) {
                 ASSERT_GT(scene.at(x, z), 0) << "inside the outline at " << x << ", " << z;
@@ -234,8 +234,8 @@ TEST_P(ElevationOrientationTest, PutsNorthAtTheFarSide) {
     const ImportedScene scene = readImportedScene("out");
     int peakX = 0;
     int peakZ = 0;
-    for (int z = 0; z < heightmapSide; ++z) {
-        for (int x = 0; x < heightmapSide; ++x) {
+    for (int z = 0; z < heightmapSize; ++z) {
+        for (int x = 0; x < heightmapSize; ++x) {
             if (scene.at(x, z) > scene.at(peakX, peakZ)) {
                 peakX = x;
                 peakZ = z;
@@ -297,8 +297,8 @@ TEST_P(ElevationProportionsTest, KeepTheGroundsShapeCentred) {
     const Box box = mapBox(readImportedScene("out"));
     EXPECT_NEAR(double(box.width()) / box.height(), p.groundAspect, 0.04 * p.groundAspect)
         << box.width() << " x " << box.height();
-    EXPECT_NEAR(box.left, heightmapSide - 1 - box.right, 1);
-    EXPECT_NEAR(box.top, heightmapSide - 1 - box.bottom, 1);
+    EXPECT_NEAR(box.left, heightmapSize - 1 - box.right, 1);
+    EXPECT_NEAR(box.top, heightmapSize - 1 - box.bottom, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -70,9 +70,9 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
 glm::vec3 ImportedScene::colourAt(int x, int z) const {
     // The texture covers the heightmap's square; the viewer's loader flips it vertically, so its
     // top row lies at the mesh's near, southern edge.
-    const int column = std::min(textureSide - 1, (2 * x + 1) * textureSide / (2 * heightmapSide));
+    const int column = std::min(textureSide - 1, (2 * x + 1) * textureSide / (2 * heightmapSize));
     const int row = textureSide - 1 -
-                    std::min(textureSide - 1, (2 * z + 1) * textureSide / (2 * heightmapSide));
+                    std::min(textureSide - 1, (2 * z + 1) * textureSide / (2 * heightmapSize));
     const std::uint8_t *pixel = &texture[(std::size_t(row) * textureSide + column) * 3];
     return {pixel[0], pixel[1], pixel[2]};
 }
@@ -82,7 +82,7 @@ ImportedScene readImportedScene(const std::string &folder) {
     ImportedScene scene;
     const std::string raw = folder + "/HeightMap.raw";
     FILE *file = std::fopen(raw.c_str(), "rb");
-    scene.heights.resize(std::size_t(heightmapSide) * heightmapSide);
+    scene.heights.resize(std::size_t(heightmapSize) * heightmapSize);
     const bool whole =
         file != nullptr &&
         std::fread(scene.heights.data(), 1, scene.heights.size(), file) == scene.heights.size() &&
@@ -109,8 +109,8 @@ ImportedScene readImportedScene(const std::string &folder) {
 
 Box mapBox(const ImportedScene &scene) {
     Box box;
-    for (int z = 0; z < heightmapSide; ++z) {
-        for (int x = 0; x < heightmapSide; ++x) {
+    for (int z = 0; z < heightmapSize; ++z) {
+        for (int x = 0; x < heightmapSize; ++x) {
             if (scene.at(x, z) > 0) {
                 box.left = std::min(box.left, x);
                 box.right = std::max(box.right, x);

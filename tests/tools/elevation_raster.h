@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/heightmap_format.h"
+
 struct Raster {
     int width = 64;
     int height = 64;
@@ -36,15 +38,13 @@ Raster geographic(Raster raster, double pixelDegrees, double latitude);
 void writeRaster(const std::string &path, const char *driver, const Raster &raster,
                  const std::vector<std::string> &options = {});
 
-constexpr int heightmapSide = 256;
-
 // The importer's output folder read back.
 struct ImportedScene {
-    std::vector<std::uint8_t> heights; // 256 x 256, row 0 north
+    std::vector<std::uint8_t> heights; // heightmapSize a side, row 0 north
     int textureSide = 0;
     std::vector<std::uint8_t> texture; // RGB, rows from the file's top (the south) down
 
-    int at(int x, int z) const { return heights[std::size_t(z) * heightmapSide + x]; }
+    int at(int x, int z) const { return heights[std::size_t(z) * heightmapSize + x]; }
     // The colour shown at heightmap sample (x, z).
     glm::vec3 colourAt(int x, int z) const;
 };
@@ -53,8 +53,8 @@ ImportedScene readImportedScene(const std::string &folder);
 
 // The bounding box of the heightmap samples above the plinth's base.
 struct Box {
-    int left = heightmapSide;
-    int top = heightmapSide;
+    int left = heightmapSize;
+    int top = heightmapSize;
     int right = -1; // inclusive
     int bottom = -1;
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 struct GeneratorRun {
     int exitStatus;
@@ -11,5 +13,9 @@ struct GeneratorRun {
 
 // `arguments` is appended to the command line as it stands; keep paths free of spaces.
 GeneratorRun runGenerator(const std::string &arguments);
+
+// Starts the executable with these arguments, its standard output thrown away, and returns at
+// once, for runs to kill midway, to run side by side or to measure; -1 when it cannot start.
+pid_t startGenerator(const std::vector<std::string> &arguments);
 
 int lineCount(const std::string &text);

@@ -2,12 +2,10 @@
 // old one or the new one; nothing is written through a link someone planted; other files in the
 // folder stay; runs into one folder take turns; no temporary stays behind for good.
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -39,21 +37,9 @@ Scene sceneOfSeed(int seed) {
     return readScene(folder);
 }
 
-pid_t startGenerator(int seed, const std::string &folder) {
-    const std::string seedText = std::to_string(seed);
-    std::vector<std::string> arguments = {GENERATOR_EXECUTABLE, "--seed", seedText, "--output",
-                                          folder};
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+pid_t startSeedRun(int seed, const std::string &folder) {
+    const pid_t pid = startGenerator({"--seed", std::to_string(seed), "--output", folder});
+    EXPECT_NE(pid, -1) << "cannot start " << GENERATOR_EXECUTABLE;
     return pid;
 }
 
@@ -83,11 +69,11 @@ TEST_F(SceneFolderTest, HoldsTheOldOrTheNewSceneWhereverARunIsKilled) {
     ASSERT_NE(oldScene, newScene);
     fs::copy("seed1", "live");
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(exitStatusOf(startGenerator(2, "timed")), 0);
+    ASSERT_EQ(exitStatusOf(startSeedRun(2, "timed")), 0);
     const auto runTime = std::chrono::steady_clock::now() - start;
     // Kills spread over the run, most of them near its end, where the files are written.
     for (const double share : {0.2, 0.5, 0.8, 0.9, 0.95, 0.98, 1.0, 1.02, 1.05}) {
-        const pid_t pid = startGenerator(2, "live");
+        const pid_t pid = startSeedRun(2, "live");
         std::this_thread::sleep_for(
             std::chrono::duration_cast<std::chrono::microseconds>(runTime * share));
         kill(pid, SIGKILL);
@@ -100,7 +86,7 @@ TEST_F(SceneFolderTest, HoldsTheOldOrTheNewSceneWhereverARunIsKilled) {
             fs::copy("seed1", "live");
         }
     }
-    ASSERT_EQ(exitStatusOf(startGenerator(2, "live")), 0);
+    ASSERT_EQ(exitStatusOf(startSeedRun(2, "live")), 0);
     EXPECT_EQ(readScene("live"), newScene);
     EXPECT_EQ(entriesOf("."), (std::vector<std::string>{"live", "seed1", "seed2", "timed"}))
         << "a killed run's temporaries outlived the next run";
@@ -110,8 +96,8 @@ TEST_F(SceneFolderTest, TwoRunsIntoOneFolderDoNotInterleave) {
     const Scene first = sceneOfSeed(1);
     const Scene second = sceneOfSeed(2);
     for (int round = 0; round < 2; ++round) {
-        const pid_t a = startGenerator(1, "shared");
-        const pid_t b = startGenerator(2, "shared");
+        const pid_t a = startSeedRun(1, "shared");
+        const pid_t b = startSeedRun(2, "shared");
         EXPECT_EQ(exitStatusOf(a), 0);
         EXPECT_EQ(exitStatusOf(b), 0);
         const Scene shared = readScene("shared");

@@ -1,5 +1,6 @@
-// What the benchmarks read about the viewer they started from /proc: its process id, found
-// among their own children by executable, and the memory figures of /proc/<pid>/status. Linux.
+// What the soak and the benchmarks read about the viewer they started from /proc: its process
+// id, found among their own children by executable, and the memory figures of
+// /proc/<pid>/status. Linux.
 #pragma once
 
 #include <optional>

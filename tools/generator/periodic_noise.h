@@ -1,5 +1,6 @@
 // Gradient noise that tiles: each octave's lattice wraps after a whole number of cells, so a
 // fractal sum over the unit square repeats exactly at its edges. Same seed, same values.
+// By hand: GLM's tiling glm::perlin(p, rep) takes no seed and would change the shipped scene.
 #pragma once
 
 #include <cstdint>

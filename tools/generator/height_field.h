@@ -1,5 +1,6 @@
 // A grid of heights in whatever unit its source uses, and its resampling to another size.
 // Sample (x, y) is at samples[y * width + x]; rows run along the mesh's z axis.
+// Resampled by hand: GDAL's resampling reads files and never wraps a tiling field's edges.
 #pragma once
 
 #include <cstdint>
