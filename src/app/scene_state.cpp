@@ -4,6 +4,7 @@
 
 #include "app/frame_timer.h"
 #include "controls/camera.h"
+#include "controls/input_handlers.h"
 #include "platform/platform.h"
 #include "scene/heightmap_format.h"
 #include "scene/skybox.h"
@@ -46,10 +47,9 @@ Skybox *skybox = new Skybox();
 
 void initScene() {
     glClearColor(skyClearColour[0], skyClearColour[1], skyClearColour[2], skyClearColour[3]);
-    // Xwayland moves the pointer for a warp only while the pointer is hidden; a warp it ignored
-    // would turn the view at the first move by the distance to wherever the pointer was.
+    // Xwayland moves the pointer for a warp only while the pointer is hidden.
     glutSetCursor(GLUT_CURSOR_NONE);
-    glutWarpPointer(windowWidth / 2, windowHeight / 2);
+    centrePointer();
     terrain->build();
     skybox->build();
     ShaderManager::getInstance()->loadShaders();

@@ -31,11 +31,18 @@ void countTravelFromCentre() {
     pointerY = windowHeight / 2;
 }
 
-void warpPointerToCentre() {
-    glutWarpPointer(windowWidth / 2, windowHeight / 2);
-}
-
 } // namespace
+
+// Xwayland carries a warp out only while it holds the pointer for a hidden cursor; after a warp
+// it ignored, counting from the centre would turn the view at the next move by the distance to
+// wherever the pointer was. The server's answer tells where the warp really left it.
+void centrePointer() {
+    const platform::PointerPosition centre{windowWidth / 2, windowHeight / 2};
+    glutWarpPointer(centre.x, centre.y);
+    const platform::PointerPosition now = platform::queryPointer().value_or(centre);
+    pointerX = now.x;
+    pointerY = now.y;
+}
 
 void onKeyDown(unsigned char key, int, int) {
     keyStates[key] = 1;
@@ -86,7 +93,7 @@ void onPassiveMotion(int x, int y) {
     const platform::PointerPosition now =
         platform::queryPointer().value_or(platform::PointerPosition{x, y});
     if (applyMouseLook(now.x, now.y)) {
-        warpPointerToCentre();
+        centrePointer();
     }
     glutPostRedisplay();
 }
@@ -98,8 +105,7 @@ void onReshape(int width, int height) {
     glViewport(0, 0, width, height);
     windowWidth = width;
     windowHeight = height;
-    warpPointerToCentre();
-    countTravelFromCentre();
+    centrePointer();
     camera->reset();
 }
 

@@ -12,6 +12,8 @@ void onReshape(int width, int height);
 void onIdle();
 
 void updateMovement();
+// Warps the pointer to the window's centre; the next travel counts from where it then is.
+void centrePointer();
 // The mouse-look rule without the window-system calls: the pointer is now at (x, y), and the
 // camera turns by its travel since it was last seen or warped. True when it turned, and the
 // pointer must go back to the centre, where the next travel is then counted from.

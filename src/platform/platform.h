@@ -23,7 +23,8 @@ NativeWindow currentGlWindow();
 void placeClientArea(NativeWindow window, int x, int y);
 
 // Call right before glutFullScreen: makes the full-screen window start at the screen's (0, 0)
-// also where no window manager takes full-screen requests.
+// also where no window manager takes full-screen requests. Under a window manager, first waits
+// (3 s at most) until it has given the window the keyboard back from the question box.
 void prepareFullScreen(NativeWindow window);
 
 enum class Answer { yes, no, failed };

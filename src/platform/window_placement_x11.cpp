@@ -56,19 +56,53 @@ bool windowManagerTellsFrameExtents(Display *display) {
     return std::find(supported.begin(), supported.end(), extents) != supported.end();
 }
 
-// A window manager frames a window a moment after it is mapped and then tells the frame's size.
-std::optional<FrameExtents> waitForFrameExtents(Display *display, Window window) {
-    constexpr auto timeout = std::chrono::seconds(2);
+// Polls until condition() holds (true) or the timeout has passed (false). A window manager is a
+// process of its own, and what it has done shows only in the server's state.
+template <typename Condition>
+bool pollUntil(Condition condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::vector<long> extents;
-    while ((extents = propertyItems(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL)).size() !=
-           4) {
+    while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            return std::nullopt;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return true;
+}
+
+// A window manager frames a window a moment after it is mapped and then tells the frame's size.
+std::optional<FrameExtents> waitForFrameExtents(Display *display, Window window) {
+    std::vector<long> extents;
+    const bool told = pollUntil(
+        [&] {
+            extents = propertyItems(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+            return extents.size() == 4;
+        },
+        std::chrono::seconds(2));
+    if (!told) {
+        return std::nullopt;
+    }
     return FrameExtents{extents[0], extents[2]}; // the property lists left, right, top, bottom
+}
+
+bool windowManagerRuns(Display *display) {
+    return !propertyItems(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
+                          XA_WINDOW)
+                .empty();
+}
+
+// Once the question box has gone, a window manager hands the keyboard back to the window it
+// belonged to. Weston does so only after the box's closing, and never when the window has gone
+// full screen meanwhile: the keys would then reach nothing until a click.
+void waitForKeyboardFocus(Display *display, Window window) {
+    pollUntil(
+        [&] {
+            Window focus = None;
+            int revertTo = 0;
+            XGetInputFocus(display, &focus, &revertTo);
+            return focus == window;
+        },
+        std::chrono::seconds(3));
 }
 
 } // namespace
@@ -100,6 +134,9 @@ void prepareFullScreen(NativeWindow window) {
     }
     if (children != nullptr) {
         XFree(children);
+    }
+    if (windowManagerRuns(display)) {
+        waitForKeyboardFocus(display, window);
     }
     // Where no window manager takes full-screen requests, freeglut moves the window by minus its
     // position in its parent, which it takes for a frame's border. A window nobody has framed

@@ -12,6 +12,7 @@
 #include "controls/input_handlers.h"
 #include "gl_program_fixture.h"
 #include "gl_test_environment.h"
+#include "platform/platform.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "temp_directory.h"
@@ -122,8 +123,13 @@ TEST_F(FrameRenderingGLTest, ReshapeOfHeightZeroGivesAOnePixelViewport) {
     EXPECT_EQ(windowWidth, 640);
     EXPECT_EQ(windowHeight, 1);
     EXPECT_EQ(camera->position, Camera::startPosition) << "every reshape resets the pose";
+    // The hidden test window lies at (-1, -1), so the server stops the warp one row short of
+    // the new centre's row 0; travel counts from where the pointer really is.
+    const std::optional<platform::PointerPosition> seen = platform::queryPointer();
+    ASSERT_TRUE(seen);
     EXPECT_EQ(pointerX, 320) << "the pointer's travel counts from the new centre";
-    EXPECT_EQ(pointerY, 0);
+    EXPECT_EQ(pointerX, seen->x);
+    EXPECT_EQ(pointerY, seen->y);
     EXPECT_TRUE(std::isfinite(frameProjection(windowWidth, windowHeight)[0][0]));
     onReshape(testWindowWidth, testWindowHeight);
 }
