@@ -136,8 +136,6 @@ TEST_F(FrameRenderingGLTest, ReshapeChangesTheNextFramesAspect) {
     onReshape(testWindowWidth, testWindowHeight);
 }
 
-using Rgb = std::array<std::uint8_t, 3>;
-
 const Rgb wallColour{255, 0, 0};
 const Rgb farColour{0, 255, 0};
 const Rgb skyFaceColour{255, 255, 255};

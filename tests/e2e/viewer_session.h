@@ -11,7 +11,7 @@
 
 #include "temp_directory.h"
 #include "viewer_process.h"
-#include "x11_session.h"
+#include "x11_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -51,15 +51,15 @@ public:
     // Pictures of the window until one satisfies the condition; the last one taken when none
     // does within the timeout. The console runs ahead of the screen, so tests of the picture
     // wait for the picture itself.
-    Screenshot waitForPicture(const std::function<bool(const Screenshot &)> &condition,
-                              Seconds timeout = Seconds(10));
+    Picture waitForPicture(const std::function<bool(const Picture &)> &condition,
+                           Seconds timeout = Seconds(10));
     // Presses Escape and gives the exit status, or -1 when the viewer did not end.
     int quit();
 
     TempDirectory folder;
     XvfbServer server;
     WindowManager windowManager;
-    std::unique_ptr<XSession> x;
+    std::unique_ptr<X11Connection> x;
     std::unique_ptr<WindowManagerProcess> manager;
     std::unique_ptr<ViewerProcess> viewer;
     Window dialog = None;

@@ -8,10 +8,6 @@
 #include "gl_program_fixture.h"
 #include "texturing/texture_manager.h"
 
-Rgba opaque(const Rgb &colour) {
-    return {colour[0], colour[1], colour[2], 255};
-}
-
 void SceneGlTest::SetUp() {
     program = buildShippedBasicProgram();
     ASSERT_NE(program, 0u);

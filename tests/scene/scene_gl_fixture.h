@@ -11,10 +11,6 @@
 
 #include "gl_test_environment.h"
 
-using Rgb = std::array<std::uint8_t, 3>;
-
-Rgba opaque(const Rgb &colour);
-
 class SceneGlTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "gl_program_fixture.h"
 #include "shader_test_support.h"
 #include "shaders/shader.h"
 #include "shaders/shader_manager.h"
 #include "shaders/shader_program.h"
+#include "source_tree.h"
 
 namespace {
 

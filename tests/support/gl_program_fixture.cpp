@@ -49,7 +49,3 @@ GLuint buildShippedBasicProgram() {
     const std::string shaders = sourceDirectory() + "/Resources/Shaders/";
     return buildTestProgram(readFile(shaders + "Basic.vs"), readFile(shaders + "Basic.fs"));
 }
-
-std::string sourceDirectory() {
-    return VIEWER_SOURCE_DIR;
-}

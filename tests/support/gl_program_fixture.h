@@ -6,6 +6,9 @@
 
 #include <string>
 
+// For the files that still take sourceDirectory() from here.
+#include "source_tree.h"
+
 // A shader object compiled from the source, whatever the outcome; the caller checks it.
 GLuint compileUnchecked(GLenum type, const std::string &source);
 
@@ -14,6 +17,3 @@ GLuint buildTestProgram(const std::string &vertexSource, const std::string &frag
 
 // The Basic program that the viewer ships, from the source tree's Resources/Shaders.
 GLuint buildShippedBasicProgram();
-
-// The source tree, for tests that copy the shipped Resources.
-std::string sourceDirectory();

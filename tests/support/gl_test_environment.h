@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rgba.h"
+#include "picture.h"
 
 constexpr int testWindowWidth = 800;
 constexpr int testWindowHeight = 600;
