@@ -11,6 +11,7 @@
 
 #include "shell_command.h"
 #include "temp_directory.h"
+#include "text_lines.h"
 #include "viewer_process.h"
 #include "x11_driver.h"
 
