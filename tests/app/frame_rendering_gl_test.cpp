@@ -14,6 +14,7 @@
 #include "gl_test_environment.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
+#include "scene_state_reset.h"
 #include "temp_directory.h"
 #include "texturing/texture_manager.h"
 
@@ -46,12 +47,10 @@ protected:
         terrain->build();
         skybox->build();
         glClearColor(skyClearColour[0], skyClearColour[1], skyClearColour[2], skyClearColour[3]);
-        basicProgram = buildTestProgram(uniformProbeVertex, uniformProbeFragment);
-        *camera = Camera();
+        resetSceneState();
         windowWidth = testWindowWidth;
         windowHeight = testWindowHeight;
-        wireframe = false;
-        deltaTime = 0.0f;
+        basicProgram = buildTestProgram(uniformProbeVertex, uniformProbeFragment);
     }
     void TearDown() override {
         glDeleteProgram(basicProgram);
@@ -156,17 +155,16 @@ protected:
         terrain = new Terrain("Terrain.png", "HeightMap.raw", size, size);
         terrain->build();
         skybox->build();
+        resetSceneState();
+        windowWidth = testWindowWidth;
+        windowHeight = testWindowHeight;
         basicProgram = buildShippedBasicProgram();
         fileTexture("Terrain.png", {wallColour, farColour});
         for (const char *face : skyFaces) {
             fileTexture(face, {skyFaceColour});
         }
-        *camera = Camera();
         camera->position = eye;
         camera->rotation = glm::vec3(0.0f, 180.0f, 0.0f);
-        windowWidth = testWindowWidth;
-        windowHeight = testWindowHeight;
-        wireframe = false;
     }
     void TearDown() override {
         for (auto &[name, texture] : TextureManager::getInstance()->textures) {
@@ -176,7 +174,6 @@ protected:
         glDeleteProgram(basicProgram);
         delete terrain;
         terrain = sceneTerrain;
-        wireframe = false;
     }
 
     // One texel wide, rows from v = 0, nearest filtering.
