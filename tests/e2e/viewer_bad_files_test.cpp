@@ -68,10 +68,10 @@ void expectRunsOnAndQuitsCleanly(ViewerSession &session) {
     EXPECT_EQ(session.quit(), 0);
 }
 
-// A few ticks in, so that frames at the start pose have been presented.
+// A few ticks in, once the picture holds still: frames at the start pose presented in full.
 Picture startPosePicture(ViewerSession &session) {
-    linesOverTicks(session, 3);
-    return captureWindow(session.x->display, session.window);
+    EXPECT_EQ(poseCount(linesOverTicks(session, 3)), 3) << "the viewer stopped ticking";
+    return session.waitForSteadyPicture();
 }
 
 // The picture at the start pose with the resources spoiled first; empty when the run failed.

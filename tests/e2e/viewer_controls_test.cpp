@@ -49,11 +49,11 @@ protected:
         std::vector<Pose> poses{session.awaitPose()};
         setKey(session.x->display, key, true);
         for (int tick = 0; tick < heldTicks; ++tick) {
-            poses.push_back(session.nextPose().value_or(poses.back()));
+            poses.push_back(session.awaitPose());
         }
         setKey(session.x->display, key, false);
         for (int tick = 0; tick < ticksAfter; ++tick) {
-            poses.push_back(session.nextPose().value_or(poses.back()));
+            poses.push_back(session.awaitPose());
         }
         return poses;
     }
@@ -63,6 +63,7 @@ protected:
         movePointer(session.x->display, session.window, x, y);
         const auto turned =
             session.waitForPose([&](const Pose &p) { return p.rotation != before; }, Seconds(3));
+        EXPECT_TRUE(turned) << "the pointer at (" << x << ", " << y << ") did not turn the camera";
         return turned ? turned->rotation : before;
     }
 
@@ -150,7 +151,7 @@ TEST_F(ViewerControlsTest, MouseLookTurnsAQuarterDegreePerPixelWithinThePitchRul
     EXPECT_FLOAT_EQ(rotation.x, -45.0f);
 
     movePointer(session.x->display, session.window, 400, 340);
-    session.waitForPose([](const Pose &) { return true; });
+    session.awaitPose();
     rotation = rotationAfterPointerAt(400, 260);
     EXPECT_FLOAT_EQ(rotation.x, -45.0f + 10.0f) << "down at -45 is refused, 40 up is taken";
     EXPECT_FLOAT_EQ(rotation.y, -11.5f);
@@ -236,7 +237,7 @@ TEST_F(ViewerControlsTest, WireframeTogglesThePictureAndBack) {
 TEST_F(ViewerControlsTest, EscapeExitsWithStatusZeroWhateverIsHeld) {
     setKey(session.x->display, XK_w, true);
     setKey(session.x->display, XK_d, true);
-    session.nextPose();
+    session.awaitPose();
     EXPECT_EQ(session.quit(), 0);
 }
 

@@ -20,12 +20,7 @@ void expectMatchesReference(ViewerSession &session, const std::string &name) {
     const Picture reference = loadPicture(referencePath(name));
     if (std::getenv("VIEWER_UPDATE_REFERENCES") != nullptr) {
         // Two frames in a row must agree before a picture can serve as a reference.
-        session.nextPose();
-        const Picture first = captureWindow(session.x->display, session.window);
-        const Picture shot = session.waitForPicture([&](const Picture &next) {
-            return fractionDiffering(first, next, referenceTolerance) == 0.0;
-        });
-        savePicture(shot, referencePath(name));
+        savePicture(session.waitForSteadyPicture(), referencePath(name));
         GTEST_SKIP() << "rewrote " << referencePath(name);
     }
     ASSERT_EQ(reference.width, 800) << "no reference image " << referencePath(name);
@@ -112,7 +107,7 @@ TEST_F(ViewerPicturesTest, AfterFlyingAndTurningRight) {
 
 TEST_F(ViewerPicturesTest, WireframeAtTheStartPose) {
     pressKey(session.x->display, XK_t);
-    session.waitForPose([](const Pose &) { return true; });
+    session.awaitPose();
     expectMatchesReference(session, "wireframe_start_pose");
 }
 

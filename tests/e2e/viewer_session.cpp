@@ -110,7 +110,7 @@ std::optional<Pose> ViewerSession::waitForPose(const std::function<bool(const Po
 void ViewerSession::holdKeyForTicks(KeySym key, int ticks) {
     setKey(x->display, key, true);
     for (int tick = 0; tick < ticks; ++tick) {
-        nextPose();
+        awaitPose();
     }
     setKey(x->display, key, false);
 }
@@ -123,6 +123,24 @@ Picture ViewerSession::waitForPicture(const std::function<bool(const Picture &)>
         viewer->readPrinted();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         shot = captureWindow(x->display, window);
+    }
+    return shot;
+}
+
+Picture ViewerSession::waitForSteadyPicture(Seconds timeout) {
+    Picture previous = captureWindow(x->display, window);
+    awaitPose();
+    bool steady = false;
+    const Picture shot = waitForPicture(
+        [&](const Picture &next) {
+            steady = differingPixels(previous, next, 0) == 0;
+            previous = next;
+            return steady;
+        },
+        timeout);
+    if (!steady) {
+        throw std::runtime_error("the picture did not hold still for two captures within " +
+                                 std::to_string(static_cast<int>(timeout.count())) + " s");
     }
     return shot;
 }

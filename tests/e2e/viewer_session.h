@@ -53,6 +53,10 @@ public:
     // wait for the picture itself.
     Picture waitForPicture(const std::function<bool(const Picture &)> &condition,
                            Seconds timeout = Seconds(10));
+    // The picture once two captures a tick or more apart agree in every pixel: a frame presented
+    // in full, for pictures whose content the test cannot foresee. A picture that never holds
+    // still fails the test with a message, as awaitPose does.
+    Picture waitForSteadyPicture(Seconds timeout = Seconds(10));
     // Presses Escape and gives the exit status, or -1 when the viewer did not end.
     int quit();
 

@@ -29,16 +29,29 @@ TEST(ViewerStartupTest, AnsweringNoOpensTheCentredWindowAndEscapeExitsCleanly) {
 TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
     ViewerSession session;
     ASSERT_EQ(session.startAndAnswerNo(), "");
-    session.viewer->waitForLineStartingWith("CamPos : ", Seconds(5));
-    const Picture shot = captureWindow(session.x->display, session.window);
+    // At the start pose the lower middle of the picture is terrain, and the sky cube covers
+    // every pixel the terrain leaves: little of either shows the clear colour.
+    const PixelRect lowerMiddle{300, 450, 500, 590};
+    const PixelRect whole{0, 0, 800, 600};
+    const auto clearShare = [](const Picture &shot, const PixelRect &area) {
+        return shot.fractionNear(skyClearPixel, area, 8);
+    };
+    // A window that has shown no frame yet is black.
+    const auto blackShare = [&](const Picture &shot) {
+        return shot.fractionNear({0, 0, 0, 255}, lowerMiddle, 8);
+    };
+    const Picture shot = session.waitForPicture([&](const Picture &next) {
+        return next.width == 800 && blackShare(next) < 0.05 &&
+               clearShare(next, lowerMiddle) < 0.05 && clearShare(next, whole) < 0.05;
+    });
     ASSERT_EQ(shot.width, 800);
     // Outside the session's folder, which goes with the test.
     const std::string picture = ::testing::TempDir() + "startup.png";
     savePicture(shot, picture);
-    // At the start pose the lower middle of the picture is terrain.
-    EXPECT_LT(shot.fractionNear(skyClearPixel, {300, 450, 500, 590}, 8), 0.05)
+    EXPECT_LT(blackShare(shot), 0.05) << "no frame shown, see " << picture;
+    EXPECT_LT(clearShare(shot, lowerMiddle), 0.05)
         << "no terrain in the lower middle, see " << picture;
-    EXPECT_LT(shot.fractionNear(skyClearPixel, {0, 0, 800, 600}, 8), 0.05)
+    EXPECT_LT(clearShare(shot, whole), 0.05)
         << "the sky cube covers every pixel the terrain leaves, see " << picture;
     EXPECT_EQ(session.quit(), 0);
 }
