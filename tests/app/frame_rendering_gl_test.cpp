@@ -12,6 +12,7 @@
 #include "controls/input_handlers.h"
 #include "gl_program_fixture.h"
 #include "gl_test_environment.h"
+#include "gl_texture_fixture.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "scene_state_reset.h"
@@ -159,9 +160,10 @@ protected:
         windowWidth = testWindowWidth;
         windowHeight = testWindowHeight;
         basicProgram = buildShippedBasicProgram();
-        fileTexture("Terrain.png", {wallColour, farColour});
+        // One texel wide: red at v = 0, green beyond v = 0.5.
+        fileTestTexture("Terrain.png", 1, 2, {wallColour, farColour});
         for (const char *face : skyFaces) {
-            fileTexture(face, {skyFaceColour});
+            fileTestTexture(face, 1, 1, {skyFaceColour});
         }
         camera->position = eye;
         camera->rotation = glm::vec3(0.0f, 180.0f, 0.0f);
@@ -174,20 +176,6 @@ protected:
         glDeleteProgram(basicProgram);
         delete terrain;
         terrain = sceneTerrain;
-    }
-
-    // One texel wide, rows from v = 0, nearest filtering.
-    static void fileTexture(const std::string &name, const std::vector<Rgb> &rows) {
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 1, GLsizei(rows.size()), 0, GL_RGB,
-                     GL_UNSIGNED_BYTE, rows.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        TextureManager::getInstance()->textures[name] = texture;
     }
 
     // Window pixel of a world point, origin at the bottom left.

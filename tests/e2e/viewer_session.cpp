@@ -154,6 +154,10 @@ std::string nameOf(WindowManager windowManager) {
     return windowManager == WindowManager::none ? "NoWindowManager" : "Openbox";
 }
 
+void PrintTo(WindowManager windowManager, std::ostream *out) {
+    *out << nameOf(windowManager);
+}
+
 void copyShippedResources() {
     std::filesystem::copy(sourceDirectory() + "/Resources", "Resources",
                           std::filesystem::copy_options::recursive);

@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "temp_directory.h"
@@ -70,8 +71,10 @@ public:
     Window window = None;
 };
 
-// "NoWindowManager" or "Openbox", for test names.
+// "NoWindowManager" or "Openbox", for test names, and the same in failure messages instead of
+// the enum's bytes.
 std::string nameOf(WindowManager windowManager);
+void PrintTo(WindowManager windowManager, std::ostream *out);
 
 // The shipped Resources folder copied into the working directory.
 void copyShippedResources();
