@@ -20,8 +20,7 @@
 #include "texturing/texture_manager.h"
 #include "viewer_process.h"
 #include "viewer_session.h"
-#include "x11_session.h"
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -101,7 +100,7 @@ struct StartupRun {
 };
 
 // One start of the viewer in a fresh copy of the shipped Resources; the failure in `failure`.
-std::optional<StartupRun> startViewer(XSession &x, const std::string &display,
+std::optional<StartupRun> startViewer(X11Connection &x, const std::string &display,
                                       std::string &failure) {
     TempDirectory folder;
     copyShippedResources();
@@ -110,19 +109,19 @@ std::optional<StartupRun> startViewer(XSession &x, const std::string &display,
     ViewerProcess viewer(viewerExecutable(), folder.path, display);
     Window box = None;
     const auto boxFound = pollUntil(
-        [&] { return (box = x11test::findWindowByTitle(x.display, "Start FullScreen?")) != None; });
+        [&] { return (box = findWindowByTitle(x.display, "Start FullScreen?")) != None; });
     if (!boxFound) {
         failure = "the question box did not appear";
         return std::nullopt;
     }
     const auto boxReady = pollUntil([&] { return hasFocus(x.display, box); });
-    const Window window = x11test::findWindowByTitle(x.display, "Terrain");
+    const Window window = findWindowByTitle(x.display, "Terrain");
     if (!boxReady || window == None) {
         failure = "the question box never took the focus, or there is no Terrain window";
         return std::nullopt;
     }
     const std::vector<unsigned long> before = edgeRows(x.display, window);
-    x11test::pressKey(x.display, XK_n);
+    pressKey(x.display, XK_n);
     const auto answer = Clock::now();
     // The idle tick prints its pose right after a frame: a cross-check of the pixel signal.
     std::optional<Clock::time_point> firstPose;
@@ -211,7 +210,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     XvfbServer server;
-    XSession x(server.display);
+    X11Connection x(server.display);
     if (server.display.empty() || x.display == nullptr) {
         std::fprintf(stderr, "startup_benchmark: Xvfb did not start\n");
         return 1;

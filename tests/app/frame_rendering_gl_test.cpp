@@ -12,9 +12,11 @@
 #include "controls/input_handlers.h"
 #include "gl_program_fixture.h"
 #include "gl_test_environment.h"
+#include "gl_texture_fixture.h"
 #include "platform/platform.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
+#include "scene_state_reset.h"
 #include "temp_directory.h"
 #include "texturing/texture_manager.h"
 
@@ -47,12 +49,10 @@ protected:
         terrain->build();
         skybox->build();
         glClearColor(skyClearColour[0], skyClearColour[1], skyClearColour[2], skyClearColour[3]);
-        basicProgram = buildTestProgram(uniformProbeVertex, uniformProbeFragment);
-        *camera = Camera();
+        resetSceneState();
         windowWidth = testWindowWidth;
         windowHeight = testWindowHeight;
-        wireframe = false;
-        deltaTime = 0.0f;
+        basicProgram = buildTestProgram(uniformProbeVertex, uniformProbeFragment);
     }
     void TearDown() override {
         glDeleteProgram(basicProgram);
@@ -142,8 +142,6 @@ TEST_F(FrameRenderingGLTest, ReshapeChangesTheNextFramesAspect) {
     onReshape(testWindowWidth, testWindowHeight);
 }
 
-using Rgb = std::array<std::uint8_t, 3>;
-
 const Rgb wallColour{255, 0, 0};
 const Rgb farColour{0, 255, 0};
 const Rgb skyFaceColour{255, 255, 255};
@@ -164,17 +162,17 @@ protected:
         terrain = new Terrain("Terrain.png", "HeightMap.raw", size, size);
         terrain->build();
         skybox->build();
-        basicProgram = buildShippedBasicProgram();
-        fileTexture("Terrain.png", {wallColour, farColour});
-        for (const char *face : skyFaces) {
-            fileTexture(face, {skyFaceColour});
-        }
-        *camera = Camera();
-        camera->position = eye;
-        camera->rotation = glm::vec3(0.0f, 180.0f, 0.0f);
+        resetSceneState();
         windowWidth = testWindowWidth;
         windowHeight = testWindowHeight;
-        wireframe = false;
+        basicProgram = buildShippedBasicProgram();
+        // One texel wide: red at v = 0, green beyond v = 0.5.
+        fileTestTexture("Terrain.png", 1, 2, {wallColour, farColour});
+        for (const char *face : skyFaces) {
+            fileTestTexture(face, 1, 1, {skyFaceColour});
+        }
+        camera->position = eye;
+        camera->rotation = glm::vec3(0.0f, 180.0f, 0.0f);
     }
     void TearDown() override {
         for (auto &[name, texture] : TextureManager::getInstance()->textures) {
@@ -184,21 +182,6 @@ protected:
         glDeleteProgram(basicProgram);
         delete terrain;
         terrain = sceneTerrain;
-        wireframe = false;
-    }
-
-    // One texel wide, rows from v = 0, nearest filtering.
-    static void fileTexture(const std::string &name, const std::vector<Rgb> &rows) {
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 1, GLsizei(rows.size()), 0, GL_RGB,
-                     GL_UNSIGNED_BYTE, rows.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
-        TextureManager::getInstance()->textures[name] = texture;
     }
 
     // Window pixel of a world point, origin at the bottom left.

@@ -6,23 +6,17 @@
 #include "app/scene_state.h"
 #include "controls/camera.h"
 #include "controls/input_handlers.h"
+#include "scene_state_reset.h"
 
 namespace {
 
 class InputHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::fill(keyStates, keyStates + keyTableSize, 0);
-        std::fill(keyPressedSinceTick, keyPressedSinceTick + keyTableSize, 0);
-        std::fill(specialKeyStates, specialKeyStates + keyTableSize, 0);
-        *camera = Camera();
+        resetSceneState();
+        // As after the first frame: the camera's axes taken, the fixed step set.
         camera->getViewMatrix();
         camera->updateAxes();
-        windowWidth = 800;
-        windowHeight = 600;
-        pointerX = 400;
-        pointerY = 300;
-        wireframe = false;
         deltaTime = 1.0f / 60.0f;
     }
 };

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "gl_program_fixture.h"
+#include "source_tree.h"
 #include "viewer_session.h"
 
 #include <X11/keysym.h>
@@ -29,9 +29,6 @@ const std::vector<std::string> textureNames{"Terrain.png", "Front.png", "Back.pn
                                             "Right.png",   "Top.png",   "Bottom.png"};
 
 constexpr int ticksWatched = 8;
-constexpr int pixelTolerance = 8;          // per channel; llvmpipe repeats itself on one machine
-constexpr double samePictureBound = 0.001; // fraction of pixels allowed to differ
-constexpr double otherPictureBound = 0.05; // at least this fraction differs
 
 bool isPoseLine(const std::string &line) {
     return line.rfind("CamPos : ", 0) == 0 || line.rfind("CamRot : ", 0) == 0;
@@ -71,27 +68,14 @@ void expectRunsOnAndQuitsCleanly(ViewerSession &session) {
     EXPECT_EQ(session.quit(), 0);
 }
 
-// A few ticks in, so that frames at the start pose have been presented.
-Screenshot startPosePicture(ViewerSession &session) {
-    linesOverTicks(session, 3);
-    return captureWindow(session.x->display, session.window);
-}
-
-double differingFraction(const Screenshot &a, const Screenshot &b) {
-    if (a.width != b.width || a.height != b.height || a.width == 0) {
-        return 1.0;
-    }
-    int differing = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            differing += nearColour(a.at(x, y), b.at(x, y), pixelTolerance) ? 0 : 1;
-        }
-    }
-    return double(differing) / double(a.width * a.height);
+// A few ticks in, once the picture holds still: frames at the start pose presented in full.
+Picture startPosePicture(ViewerSession &session) {
+    EXPECT_EQ(poseCount(linesOverTicks(session, 3)), 3) << "the viewer stopped ticking";
+    return session.waitForSteadyPicture();
 }
 
 // The picture at the start pose with the resources spoiled first; empty when the run failed.
-Screenshot pictureWith(const std::function<void()> &spoil) {
+Picture pictureWith(const std::function<void()> &spoil) {
     ViewerSession session;
     spoil();
     const std::string failure = session.startAndAnswerNo();
@@ -99,19 +83,19 @@ Screenshot pictureWith(const std::function<void()> &spoil) {
     if (!failure.empty()) {
         return {};
     }
-    const Screenshot shot = startPosePicture(session);
+    const Picture shot = startPosePicture(session);
     EXPECT_EQ(session.quit(), 0);
     return shot;
 }
 
 // Taken once per test binary: every comparison of a run uses the same references.
-const Screenshot &shippedPicture() {
-    static const Screenshot shot = pictureWith([] {});
+const Picture &shippedPicture() {
+    static const Picture shot = pictureWith([] {});
     return shot;
 }
 
-const Screenshot &flatPicture() {
-    static const Screenshot shot =
+const Picture &flatPicture() {
+    static const Picture shot =
         pictureWith([] { writeFile(heightMap, std::string(256 * 256, '\0')); });
     return shot;
 }
@@ -130,7 +114,7 @@ class ViewerUnloadableHeightMapTest : public ::testing::TestWithParam<Unloadable
 
 // A FIFO would block the read before main, deaf to everything: it counts as missing.
 TEST_P(ViewerUnloadableHeightMapTest, IsReportedBeforeTheQuestionAndTheGroundIsFlat) {
-    const Screenshot &flat = flatPicture();
+    const Picture &flat = flatPicture();
     ViewerSession session;
     GetParam().spoil();
     ASSERT_EQ(session.start(), "");
@@ -141,7 +125,8 @@ TEST_P(ViewerUnloadableHeightMapTest, IsReportedBeforeTheQuestionAndTheGroundIsF
     ASSERT_EQ(session.answer(XK_n), "") << "the window must open all the same";
     EXPECT_EQ(occurrences(linesBeforeFirstPose(session), unableToLoad), 1);
     EXPECT_EQ(occurrences(linesBeforeFirstPose(session), failedToGetData), 0);
-    EXPECT_LT(differingFraction(startPosePicture(session), flat), samePictureBound);
+    EXPECT_LT(fractionDiffering(startPosePicture(session), flat, sameMachineTolerance),
+              samePictureBound);
     expectRunsOnAndQuitsCleanly(session);
 }
 
@@ -173,7 +158,7 @@ class ViewerBadFileHeightMapTest : public ::testing::TestWithParam<HeightMapCase
 
 TEST_P(ViewerBadFileHeightMapTest, PrintsOnlyItsOwnLineAndDrawsWhatTheFileHolds) {
     const HeightMapCase &c = GetParam();
-    const Screenshot &reference =
+    const Picture &reference =
         c.picture == ExpectedPicture::flat ? flatPicture() : shippedPicture();
     ViewerSession session;
     c.spoil();
@@ -182,7 +167,8 @@ TEST_P(ViewerBadFileHeightMapTest, PrintsOnlyItsOwnLineAndDrawsWhatTheFileHolds)
     const std::string message = c.message;
     EXPECT_EQ(occurrences(startup, unableToLoad), 0);
     EXPECT_EQ(occurrences(startup, failedToGetData), message == failedToGetData ? 1 : 0);
-    const double differing = differingFraction(startPosePicture(session), reference);
+    const double differing =
+        fractionDiffering(startPosePicture(session), reference, sameMachineTolerance);
     if (c.picture == ExpectedPicture::notShipped) {
         EXPECT_GT(differing, otherPictureBound);
     } else {
@@ -250,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ViewerBadFileTest, LoneStageAndSubdirectoryAreReportedAndBasicStillDraws) {
-    const Screenshot &shipped = shippedPicture();
+    const Picture &shipped = shippedPicture();
     ViewerSession session;
     fs::copy_file(shaders + "Basic.vs", shaders + "Orphan.vs");
     makeDirectories(shaders + "Extra.fs");
@@ -262,7 +248,8 @@ TEST(ViewerBadFileTest, LoneStageAndSubdirectoryAreReportedAndBasicStillDraws) {
             << path;
     }
     EXPECT_EQ(occurrences(startup, "Cannot read shader source: Resources/Shaders/Orphan.vs"), 0);
-    EXPECT_LT(differingFraction(startPosePicture(session), shipped), samePictureBound);
+    EXPECT_LT(fractionDiffering(startPosePicture(session), shipped, sameMachineTolerance),
+              samePictureBound);
     expectRunsOnAndQuitsCleanly(session);
 }
 
@@ -275,16 +262,16 @@ TEST(ViewerBadFileTest, EmptyShaderFolderPrintsNothingAndRunsOn) {
     // Program 0 leaves the fixed-function pipeline with identity matrices: the sky cube lands
     // untransformed, its half-unit corners on the middle half of the window, in one flat colour;
     // the terrain's vertices lie beyond the near and far planes.
-    const Screenshot shot = startPosePicture(session);
+    const Picture shot = startPosePicture(session);
     ASSERT_EQ(shot.width, 800);
     ASSERT_EQ(shot.height, 600);
-    EXPECT_EQ(shot.fractionNear(skyClearPixel, 0, 0, 800, 140, 0), 1.0);
-    EXPECT_EQ(shot.fractionNear(skyClearPixel, 0, 460, 800, 600, 0), 1.0);
-    EXPECT_EQ(shot.fractionNear(skyClearPixel, 0, 0, 190, 600, 0), 1.0);
-    EXPECT_EQ(shot.fractionNear(skyClearPixel, 610, 0, 800, 600, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, {0, 0, 800, 140}, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, {0, 460, 800, 600}, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, {0, 0, 190, 600}, 0), 1.0);
+    EXPECT_EQ(shot.fractionNear(skyClearPixel, {610, 0, 800, 600}, 0), 1.0);
     const Rgba middle = shot.at(400, 300);
-    EXPECT_FALSE(nearColour(middle, skyClearPixel, pixelTolerance));
-    EXPECT_EQ(shot.fractionNear(middle, 210, 160, 590, 440, 0), 1.0);
+    EXPECT_FALSE(nearColour(middle, skyClearPixel, sameMachineTolerance));
+    EXPECT_EQ(shot.fractionNear(middle, {210, 160, 590, 440}, 0), 1.0);
     expectRunsOnAndQuitsCleanly(session);
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "viewer_session.h"
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -49,11 +49,11 @@ protected:
         std::vector<Pose> poses{session.awaitPose()};
         setKey(session.x->display, key, true);
         for (int tick = 0; tick < heldTicks; ++tick) {
-            poses.push_back(session.nextPose().value_or(poses.back()));
+            poses.push_back(session.awaitPose());
         }
         setKey(session.x->display, key, false);
         for (int tick = 0; tick < ticksAfter; ++tick) {
-            poses.push_back(session.nextPose().value_or(poses.back()));
+            poses.push_back(session.awaitPose());
         }
         return poses;
     }
@@ -63,6 +63,7 @@ protected:
         movePointer(session.x->display, session.window, x, y);
         const auto turned =
             session.waitForPose([&](const Pose &p) { return p.rotation != before; }, Seconds(3));
+        EXPECT_TRUE(turned) << "the pointer at (" << x << ", " << y << ") did not turn the camera";
         return turned ? turned->rotation : before;
     }
 
@@ -130,7 +131,7 @@ TEST_F(ViewerControlsTest, KeysTappedBetweenTicksStillAct) {
         return glm::length(p.position - startPosition);
     };
     for (int taps = 1; taps <= 3; ++taps) {
-        x11test::pressKey(session.x->display, XK_d);
+        pressKey(session.x->display, XK_d);
         const auto moved = session.waitForPose(
             [&](const Pose &p) { return distanceMoved(p) > (taps - 0.5f) * stepLength; },
             Seconds(3));
@@ -138,7 +139,7 @@ TEST_F(ViewerControlsTest, KeysTappedBetweenTicksStillAct) {
         EXPECT_NEAR(distanceMoved(session.awaitPose()), taps * stepLength, poseTolerance)
             << "tap " << taps << " moved more than one step";
     }
-    x11test::pressKey(session.x->display, XK_r);
+    pressKey(session.x->display, XK_r);
     EXPECT_TRUE(
         session.waitForPose([](const Pose &p) { return p.position == startPosition; }, Seconds(3)))
         << "a tap of r did not reset";
@@ -150,7 +151,7 @@ TEST_F(ViewerControlsTest, MouseLookTurnsAQuarterDegreePerPixelWithinThePitchRul
     EXPECT_FLOAT_EQ(rotation.x, -45.0f);
 
     movePointer(session.x->display, session.window, 400, 340);
-    session.waitForPose([](const Pose &) { return true; });
+    session.awaitPose();
     rotation = rotationAfterPointerAt(400, 260);
     EXPECT_FLOAT_EQ(rotation.x, -45.0f + 10.0f) << "down at -45 is refused, 40 up is taken";
     EXPECT_FLOAT_EQ(rotation.y, -11.5f);
@@ -212,44 +213,31 @@ TEST_F(ViewerControlsTest, ThePointerIsHiddenOverTheWindow) {
     XFree(cursor);
 }
 
-// Pixels of rows [firstRow, lastRow) that differ between two pictures of the same size.
-int differingPixels(const Screenshot &a, const Screenshot &b, int firstRow, int lastRow) {
-    int count = 0;
-    for (int y = firstRow; y < lastRow; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            count += nearColour(a.at(x, y), b.at(x, y), 8) ? 0 : 1;
-        }
-    }
-    return count;
-}
-
 TEST_F(ViewerControlsTest, WireframeTogglesThePictureAndBack) {
-    const Screenshot filled = captureWindow(session.x->display, session.window);
-    const int all = filled.height;
+    const Picture filled = captureWindow(session.x->display, session.window);
+    const PixelRect sky{0, 0, filled.width, 100};
     // At the start pose the terrain's cells are a pixel or two wide, so the sky shows through
     // only between dense lines.
     const int changedByLines = filled.width * filled.height / 50;
-    auto press = [&](KeySym key) {
-        setKey(session.x->display, key, true);
-        setKey(session.x->display, key, false);
+    const auto differing = [&](const Picture &shot) {
+        return differingPixels(filled, shot, sameMachineTolerance);
     };
-    press(XK_t);
-    const Screenshot lines = session.waitForPicture([&](const Screenshot &shot) {
-        return differingPixels(filled, shot, 0, all) > changedByLines;
-    });
-    EXPECT_GT(differingPixels(filled, lines, 0, all), changedByLines);
-    EXPECT_EQ(differingPixels(filled, lines, 0, 100), 0)
+    pressKey(session.x->display, XK_t);
+    const Picture lines = session.waitForPicture(
+        [&](const Picture &shot) { return differing(shot) > changedByLines; });
+    EXPECT_GT(differing(lines), changedByLines);
+    EXPECT_EQ(differingPixels(filled, lines, sameMachineTolerance, sky), 0)
         << "above the terrain the sky stays filled";
-    press(XK_t);
-    const Screenshot filledAgain = session.waitForPicture(
-        [&](const Screenshot &shot) { return differingPixels(filled, shot, 0, all) == 0; });
-    EXPECT_EQ(differingPixels(filled, filledAgain, 0, all), 0);
+    pressKey(session.x->display, XK_t);
+    const Picture filledAgain =
+        session.waitForPicture([&](const Picture &shot) { return differing(shot) == 0; });
+    EXPECT_EQ(differing(filledAgain), 0);
 }
 
 TEST_F(ViewerControlsTest, EscapeExitsWithStatusZeroWhateverIsHeld) {
     setKey(session.x->display, XK_w, true);
     setKey(session.x->display, XK_d, true);
-    session.nextPose();
+    session.awaitPose();
     EXPECT_EQ(session.quit(), 0);
 }
 

@@ -43,17 +43,6 @@ bool isWater(const Rgba &pixel) {
     return pixel[2] > pixel[0] + 40 && pixel[2] > pixel[1];
 }
 
-double share(const Screenshot &shot, int x0, int y0, int x1, int y1,
-             bool (*matches)(const Rgba &)) {
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            count += matches(shot.at(x, y)) ? 1 : 0;
-        }
-    }
-    return double(count) / double((x1 - x0) * (y1 - y0));
-}
-
 TEST(ViewerImportTest, ShowsAnImportedMapNorthUpInTheViewer) {
     ViewerSession session;
     writeSouthUpMap("map.tif");
@@ -61,18 +50,18 @@ TEST(ViewerImportTest, ShowsAnImportedMapNorthUpInTheViewer) {
     ASSERT_EQ(run.exitStatus, 0) << run.output;
     ASSERT_EQ(session.startAndAnswerNo(), "");
     // Far to near: the north's snow, the lowland, the southern sea.
-    const auto northSnowSouthSea = [](const Screenshot &shot) {
-        return share(shot, 250, 125, 550, 165, isSnow) > 0.5 &&
-               share(shot, 250, 240, 550, 290, isGreen) > 0.5 &&
-               share(shot, 250, 400, 550, 460, isWater) > 0.5;
+    const auto northSnowSouthSea = [](const Picture &shot) {
+        return shot.fractionWhere({250, 125, 550, 165}, isSnow) > 0.5 &&
+               shot.fractionWhere({250, 240, 550, 290}, isGreen) > 0.5 &&
+               shot.fractionWhere({250, 400, 550, 460}, isWater) > 0.5;
     };
-    const Screenshot shot = session.waitForPicture(northSnowSouthSea);
+    const Picture shot = session.waitForPicture(northSnowSouthSea);
     const std::string picture = ::testing::TempDir() + "imported_map.png";
-    saveScreenshot(shot, picture);
+    savePicture(shot, picture);
     EXPECT_TRUE(northSnowSouthSea(shot))
-        << "snow in the far part: " << share(shot, 250, 125, 550, 165, isSnow)
-        << ", green in the middle: " << share(shot, 250, 240, 550, 290, isGreen)
-        << ", water in the near part: " << share(shot, 250, 400, 550, 460, isWater)
+        << "snow in the far part: " << shot.fractionWhere({250, 125, 550, 165}, isSnow)
+        << ", green in the middle: " << shot.fractionWhere({250, 240, 550, 290}, isGreen)
+        << ", water in the near part: " << shot.fractionWhere({250, 400, 550, 460}, isWater)
         << "; the picture is in " << picture;
     EXPECT_EQ(session.quit(), 0);
 }

@@ -1,55 +1,37 @@
-// The viewer's picture at fixed poses against reference images committed beside this file.
-// Software rasterisers differ in the last bits between CPUs, so a pixel matches within 16 per
-// channel and at most 0.5 % of pixels may differ. VIEWER_UPDATE_REFERENCES=1 rewrites them.
+// The viewer's picture at fixed poses against reference images committed beside this file,
+// within referenceTolerance and referenceDifferingBound. VIEWER_UPDATE_REFERENCES=1 rewrites them.
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "gl_program_fixture.h"
+#include "source_tree.h"
 #include "viewer_session.h"
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 #include <X11/keysym.h>
 
 namespace {
 
-constexpr int channelTolerance = 16;
-constexpr double differingPixelBound = 0.005;
-
 std::string referencePath(const std::string &name) {
     return sourceDirectory() + "/tests/e2e/reference/" + name + ".png";
 }
 
-double fractionDiffering(const Screenshot &a, const Screenshot &b) {
-    int differing = 0;
-    for (int y = 0; y < a.height; ++y) {
-        for (int x = 0; x < a.width; ++x) {
-            differing += nearColour(a.at(x, y), b.at(x, y), channelTolerance) ? 0 : 1;
-        }
-    }
-    return double(differing) / double(a.width * a.height);
-}
-
 void expectMatchesReference(ViewerSession &session, const std::string &name) {
-    const Screenshot reference = loadScreenshot(referencePath(name));
+    const Picture reference = loadPicture(referencePath(name));
     if (std::getenv("VIEWER_UPDATE_REFERENCES") != nullptr) {
         // Two frames in a row must agree before a picture can serve as a reference.
-        session.nextPose();
-        const Screenshot first = captureWindow(session.x->display, session.window);
-        const Screenshot shot = session.waitForPicture(
-            [&](const Screenshot &next) { return fractionDiffering(first, next) == 0.0; });
-        saveScreenshot(shot, referencePath(name));
+        savePicture(session.waitForSteadyPicture(), referencePath(name));
         GTEST_SKIP() << "rewrote " << referencePath(name);
     }
     ASSERT_EQ(reference.width, 800) << "no reference image " << referencePath(name);
-    const Screenshot shot = session.waitForPicture([&](const Screenshot &next) {
-        return fractionDiffering(reference, next) <= differingPixelBound;
+    const Picture shot = session.waitForPicture([&](const Picture &next) {
+        return fractionDiffering(reference, next, referenceTolerance) <= referenceDifferingBound;
     });
-    const double differing = fractionDiffering(reference, shot);
-    if (differing > differingPixelBound) {
-        saveScreenshot(shot, ::testing::TempDir() + name + "-actual.png");
+    const double differing = fractionDiffering(reference, shot, referenceTolerance);
+    if (differing > referenceDifferingBound) {
+        savePicture(shot, ::testing::TempDir() + name + "-actual.png");
     }
-    EXPECT_LE(differing, differingPixelBound)
+    EXPECT_LE(differing, referenceDifferingBound)
         << name << ": the picture left in " << ::testing::TempDir() << name << "-actual.png";
 }
 
@@ -86,7 +68,7 @@ protected:
             if (missing == 0) {
                 return;
             }
-            x11test::pressKey(session.x->display, missing > 0 ? XK_w : XK_s);
+            pressKey(session.x->display, missing > 0 ? XK_w : XK_s);
             ASSERT_TRUE(session.waitForPose(
                 [&](const Pose &p) { return p.position != settled.position; }, Seconds(10)))
                 << "a tap did not move the camera";
@@ -124,9 +106,8 @@ TEST_F(ViewerPicturesTest, AfterFlyingAndTurningRight) {
 }
 
 TEST_F(ViewerPicturesTest, WireframeAtTheStartPose) {
-    setKey(session.x->display, XK_t, true);
-    setKey(session.x->display, XK_t, false);
-    session.waitForPose([](const Pose &) { return true; });
+    pressKey(session.x->display, XK_t);
+    session.awaitPose();
     expectMatchesReference(session, "wireframe_start_pose");
 }
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 namespace {
 
@@ -176,7 +176,7 @@ bool framesAProbeWindow(Display *display, std::chrono::milliseconds timeout) {
         XUnmapWindow(display, probe);
         XMapWindow(display, probe);
         XSync(display, False);
-        ready = x11test::waitUntil(framed, std::chrono::seconds(1));
+        ready = waitUntil(framed, std::chrono::seconds(1));
     }
     XDestroyWindow(display, probe);
     XSync(display, False);
@@ -187,10 +187,9 @@ bool framesAProbeWindow(Display *display, std::chrono::milliseconds timeout) {
 
 bool WindowManagerProcess::waitUntilReady(Display *display, Seconds timeout) {
     const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
-    return x11test::waitUntil(
+    return waitUntil(
                [&] {
-                   return !x11test::atomsOf(display, DefaultRootWindow(display), "_NET_SUPPORTED")
-                               .empty();
+                   return !atomsOf(display, DefaultRootWindow(display), "_NET_SUPPORTED").empty();
                },
                limit) &&
            framesAProbeWindow(display, limit);

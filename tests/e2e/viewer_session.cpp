@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "gl_program_fixture.h"
-#include "x11_window_finder.h"
+#include "source_tree.h"
+#include "x11_driver.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string ViewerSession::start() {
     if (server.display.empty()) {
         return "Xvfb did not start";
     }
-    x = std::make_unique<XSession>(server.display);
+    x = std::make_unique<X11Connection>(server.display);
     if (x->display == nullptr) {
         return "cannot connect to Xvfb on " + server.display + ", " + server.state();
     }
@@ -34,7 +34,7 @@ std::string ViewerSession::start() {
         }
     }
     viewer = std::make_unique<ViewerProcess>(viewerExecutable(), folder.path, server.display);
-    dialog = x11test::waitForWindowByTitle(x->display, "Start FullScreen?", windowTimeout);
+    dialog = waitForWindowByTitle(x->display, "Start FullScreen?", windowTimeout);
     if (dialog != None) {
         return "";
     }
@@ -44,11 +44,11 @@ std::string ViewerSession::start() {
 }
 
 std::string ViewerSession::answer(KeySym key) {
-    if (!x11test::waitForInputFocus(x->display, dialog, windowTimeout)) {
+    if (!waitForInputFocus(x->display, dialog, windowTimeout)) {
         return "the full-screen question never took the input focus";
     }
-    x11test::pressKey(x->display, key);
-    window = x11test::waitForWindowByTitle(x->display, "Terrain", windowTimeout);
+    pressKey(x->display, key);
+    window = waitForWindowByTitle(x->display, "Terrain", windowTimeout);
     if (window == None) {
         return "no window titled Terrain";
     }
@@ -110,15 +110,15 @@ std::optional<Pose> ViewerSession::waitForPose(const std::function<bool(const Po
 void ViewerSession::holdKeyForTicks(KeySym key, int ticks) {
     setKey(x->display, key, true);
     for (int tick = 0; tick < ticks; ++tick) {
-        nextPose();
+        awaitPose();
     }
     setKey(x->display, key, false);
 }
 
-Screenshot ViewerSession::waitForPicture(const std::function<bool(const Screenshot &)> &condition,
-                                         Seconds timeout) {
+Picture ViewerSession::waitForPicture(const std::function<bool(const Picture &)> &condition,
+                                      Seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    Screenshot shot = captureWindow(x->display, window);
+    Picture shot = captureWindow(x->display, window);
     while (!condition(shot) && std::chrono::steady_clock::now() < deadline) {
         viewer->readPrinted();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -127,14 +127,35 @@ Screenshot ViewerSession::waitForPicture(const std::function<bool(const Screensh
     return shot;
 }
 
+Picture ViewerSession::waitForSteadyPicture(Seconds timeout) {
+    Picture previous = captureWindow(x->display, window);
+    awaitPose();
+    bool steady = false;
+    const Picture shot = waitForPicture(
+        [&](const Picture &next) {
+            steady = differingPixels(previous, next, 0) == 0;
+            previous = next;
+            return steady;
+        },
+        timeout);
+    if (!steady) {
+        throw std::runtime_error("the picture did not hold still for two captures within " +
+                                 std::to_string(static_cast<int>(timeout.count())) + " s");
+    }
+    return shot;
+}
+
 int ViewerSession::quit() {
-    setKey(x->display, XK_Escape, true);
-    setKey(x->display, XK_Escape, false);
+    pressKey(x->display, XK_Escape);
     return viewer->waitForExit(Seconds(10)).value_or(-1);
 }
 
 std::string nameOf(WindowManager windowManager) {
     return windowManager == WindowManager::none ? "NoWindowManager" : "Openbox";
+}
+
+void PrintTo(WindowManager windowManager, std::ostream *out) {
+    *out << nameOf(windowManager);
 }
 
 void copyShippedResources() {

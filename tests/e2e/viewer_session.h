@@ -7,11 +7,12 @@
 #include <glm/glm.hpp>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "temp_directory.h"
 #include "viewer_process.h"
-#include "x11_session.h"
+#include "x11_driver.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -51,23 +52,29 @@ public:
     // Pictures of the window until one satisfies the condition; the last one taken when none
     // does within the timeout. The console runs ahead of the screen, so tests of the picture
     // wait for the picture itself.
-    Screenshot waitForPicture(const std::function<bool(const Screenshot &)> &condition,
-                              Seconds timeout = Seconds(10));
+    Picture waitForPicture(const std::function<bool(const Picture &)> &condition,
+                           Seconds timeout = Seconds(10));
+    // The picture once two captures a tick or more apart agree in every pixel: a frame presented
+    // in full, for pictures whose content the test cannot foresee. A picture that never holds
+    // still fails the test with a message, as awaitPose does.
+    Picture waitForSteadyPicture(Seconds timeout = Seconds(10));
     // Presses Escape and gives the exit status, or -1 when the viewer did not end.
     int quit();
 
     TempDirectory folder;
     XvfbServer server;
     WindowManager windowManager;
-    std::unique_ptr<XSession> x;
+    std::unique_ptr<X11Connection> x;
     std::unique_ptr<WindowManagerProcess> manager;
     std::unique_ptr<ViewerProcess> viewer;
     Window dialog = None;
     Window window = None;
 };
 
-// "NoWindowManager" or "Openbox", for test names.
+// "NoWindowManager" or "Openbox", for test names, and the same in failure messages instead of
+// the enum's bytes.
 std::string nameOf(WindowManager windowManager);
+void PrintTo(WindowManager windowManager, std::ostream *out);
 
 // The shipped Resources folder copied into the working directory.
 void copyShippedResources();

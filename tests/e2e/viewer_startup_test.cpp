@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "viewer_session.h"
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 #include <X11/keysym.h>
 
@@ -29,16 +29,29 @@ TEST(ViewerStartupTest, AnsweringNoOpensTheCentredWindowAndEscapeExitsCleanly) {
 TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
     ViewerSession session;
     ASSERT_EQ(session.startAndAnswerNo(), "");
-    session.viewer->waitForLineStartingWith("CamPos : ", Seconds(5));
-    const Screenshot shot = captureWindow(session.x->display, session.window);
+    // At the start pose the lower middle of the picture is terrain, and the sky cube covers
+    // every pixel the terrain leaves: little of either shows the clear colour.
+    const PixelRect lowerMiddle{300, 450, 500, 590};
+    const PixelRect whole{0, 0, 800, 600};
+    const auto clearShare = [](const Picture &shot, const PixelRect &area) {
+        return shot.fractionNear(skyClearPixel, area, 8);
+    };
+    // A window that has shown no frame yet is black.
+    const auto blackShare = [&](const Picture &shot) {
+        return shot.fractionNear({0, 0, 0, 255}, lowerMiddle, 8);
+    };
+    const Picture shot = session.waitForPicture([&](const Picture &next) {
+        return next.width == 800 && blackShare(next) < 0.05 &&
+               clearShare(next, lowerMiddle) < 0.05 && clearShare(next, whole) < 0.05;
+    });
     ASSERT_EQ(shot.width, 800);
     // Outside the session's folder, which goes with the test.
     const std::string picture = ::testing::TempDir() + "startup.png";
-    saveScreenshot(shot, picture);
-    // At the start pose the lower middle of the picture is terrain.
-    EXPECT_LT(shot.fractionNear(skyClearPixel, 300, 450, 500, 590, 8), 0.05)
+    savePicture(shot, picture);
+    EXPECT_LT(blackShare(shot), 0.05) << "no frame shown, see " << picture;
+    EXPECT_LT(clearShare(shot, lowerMiddle), 0.05)
         << "no terrain in the lower middle, see " << picture;
-    EXPECT_LT(shot.fractionNear(skyClearPixel, 0, 0, 800, 600, 8), 0.05)
+    EXPECT_LT(clearShare(shot, whole), 0.05)
         << "the sky cube covers every pixel the terrain leaves, see " << picture;
     EXPECT_EQ(session.quit(), 0);
 }
@@ -90,25 +103,24 @@ class ViewerClosedStreamsTest : public ::testing::TestWithParam<ClosedStreamsCas
 TEST_P(ViewerClosedStreamsTest, DrawsAndQuitsCleanly) {
     ViewerSession session;
     ASSERT_FALSE(session.server.display.empty());
-    session.x = std::make_unique<XSession>(session.server.display);
+    session.x = std::make_unique<X11Connection>(session.server.display);
     ASSERT_NE(session.x->display, nullptr);
     const std::string script = std::string("exec \"$0\" ") + GetParam().redirections;
     session.viewer =
         std::make_unique<ViewerProcess>("/bin/sh", session.folder.path, session.server.display,
                                         std::vector<std::string>{"-c", script, viewerExecutable()});
     const std::chrono::milliseconds windowTimeout{20000};
-    session.dialog =
-        x11test::waitForWindowByTitle(session.x->display, "Start FullScreen?", windowTimeout);
+    session.dialog = waitForWindowByTitle(session.x->display, "Start FullScreen?", windowTimeout);
     ASSERT_NE(session.dialog, None) << "the full-screen question did not appear";
-    ASSERT_TRUE(x11test::waitForInputFocus(session.x->display, session.dialog, windowTimeout));
-    x11test::pressKey(session.x->display, XK_n);
-    session.window = x11test::waitForWindowByTitle(session.x->display, "Terrain", windowTimeout);
+    ASSERT_TRUE(waitForInputFocus(session.x->display, session.dialog, windowTimeout));
+    pressKey(session.x->display, XK_n);
+    session.window = waitForWindowByTitle(session.x->display, "Terrain", windowTimeout);
     ASSERT_NE(session.window, None);
     XSetInputFocus(session.x->display, session.window, RevertToParent, CurrentTime);
-    auto terrainDrawn = [](const Screenshot &shot) {
+    auto terrainDrawn = [](const Picture &shot) {
         return shot.width == 800 &&
-               shot.fractionNear(skyClearPixel, 300, 450, 500, 590, 8) < 0.05 &&
-               shot.fractionNear({0, 0, 0, 255}, 300, 450, 500, 590, 8) < 0.05;
+               shot.fractionNear(skyClearPixel, {300, 450, 500, 590}, 8) < 0.05 &&
+               shot.fractionNear({0, 0, 0, 255}, {300, 450, 500, 590}, 8) < 0.05;
     };
     EXPECT_TRUE(terrainDrawn(session.waitForPicture(terrainDrawn, Seconds(20))))
         << "no frame was drawn";

@@ -1,10 +1,12 @@
 // The viewer's window with no window manager and under a real one (openbox): the question box,
 // full screen, resize and close, as a user meets them on a bare X server and on a desktop.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <tuple>
+#include <vector>
 
 #include "viewer_session.h"
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -23,53 +25,19 @@ std::string nameOfParameter(const ::testing::TestParamInfo<WindowManager> &info)
     return nameOf(info.param);
 }
 
-// The top-level window that holds window, its frame under a reparenting window manager.
-Window topLevelOf(Display *display, Window window) {
-    const Window root = DefaultRootWindow(display);
-    while (true) {
-        Window rootReturn = None;
-        Window parent = None;
-        Window *children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, window, &rootReturn, &parent, &children, &count) == 0) {
-            return None;
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        if (parent == root) {
-            return window;
-        }
-        window = parent;
-    }
-}
-
 // True when window a is stacked above window b, both judged by their top-level windows.
 bool stackedAbove(Display *display, Window a, Window b) {
-    const Window topA = topLevelOf(display, a);
-    const Window topB = topLevelOf(display, b);
-    Window root = None;
-    Window parent = None;
-    Window *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    int indexA = -1;
-    int indexB = -1;
-    for (unsigned i = 0; i < count; ++i) { // bottom to top
-        indexA = children[i] == topA ? int(i) : indexA;
-        indexB = children[i] == topB ? int(i) : indexB;
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return indexA >= 0 && indexB >= 0 && indexA > indexB;
+    const std::vector<Window> stack = childrenOf(display, DefaultRootWindow(display));
+    const auto indexA = std::find(stack.begin(), stack.end(), topLevelOf(display, a));
+    const auto indexB = std::find(stack.begin(), stack.end(), topLevelOf(display, b));
+    return indexA != stack.end() && indexB != stack.end() && indexA > indexB;
 }
 
 // What a user does to close a window: the window manager's close button, which makes it send
 // WM_DELETE_WINDOW; with no window manager the test sends that itself.
 void closeAsAUserWould(Display *display, Window window, WindowManager windowManager) {
     if (windowManager == WindowManager::none) {
-        x11test::requestClose(display, window);
+        requestClose(display, window);
         return;
     }
     XEvent event{};
@@ -93,18 +61,18 @@ bool coversTheScreen(ViewerSession &session) {
 // The full-screen window shows the scene from the screen's corner to the opposite one: an undrawn
 // or misplaced window leaves black.
 void expectTheSceneCoversTheScreen(ViewerSession &session, const std::string &pictureName) {
-    ASSERT_TRUE(x11test::waitUntil([&] { return coversTheScreen(session); }, boundedWait))
+    ASSERT_TRUE(waitUntil([&] { return coversTheScreen(session); }, boundedWait))
         << "the window never covered the screen from (0, 0)";
     Display *display = session.x->display;
     const Window root = DefaultRootWindow(display);
     const int w = session.server.width;
     const int h = session.server.height;
-    auto noBlackCorner = [&](const Screenshot &shot) {
-        return shot.width == w && shot.fractionNear(black, w - 100, h - 100, w, h, 4) < 0.01 &&
-               shot.fractionNear(black, 0, 0, 100, 100, 4) < 0.01;
+    auto noBlackCorner = [&](const Picture &shot) {
+        return shot.width == w && shot.fractionNear(black, {w - 100, h - 100, w, h}, 4) < 0.01 &&
+               shot.fractionNear(black, {0, 0, 100, 100}, 4) < 0.01;
     };
-    Screenshot shot;
-    x11test::waitUntil(
+    Picture shot;
+    waitUntil(
         [&] {
             session.viewer->readPrinted();
             shot = captureWindow(display, root);
@@ -113,9 +81,9 @@ void expectTheSceneCoversTheScreen(ViewerSession &session, const std::string &pi
         boundedWait);
     // Outside the session's folder, which goes with the test.
     const std::string picture = ::testing::TempDir() + pictureName;
-    saveScreenshot(shot, picture);
+    savePicture(shot, picture);
     EXPECT_TRUE(noBlackCorner(shot)) << "black corner on the screen, see " << picture;
-    EXPECT_LT(shot.fractionNear(skyClearPixel, 0, 0, w, h, 8), 0.05)
+    EXPECT_LT(shot.fractionNear(skyClearPixel, {0, 0, w, h}, 8), 0.05)
         << "clear colour on the screen, see " << picture;
 }
 
@@ -128,13 +96,13 @@ protected:
 
 TEST_P(ViewerWindowManagerTest, QuestionBoxIsAModalDialogThatStaysAboveTheCentredTerrainWindow) {
     ASSERT_EQ(session.start(), "");
-    const Window terrain = x11test::waitForWindowByTitle(display(), "Terrain", boundedWait);
+    const Window terrain = waitForWindowByTitle(display(), "Terrain", boundedWait);
     ASSERT_NE(terrain, None);
 
     Window transientFor = None;
     EXPECT_NE(XGetTransientForHint(display(), session.dialog, &transientFor), 0);
     EXPECT_EQ(transientFor, terrain);
-    const std::vector<Atom> state = x11test::atomsOf(display(), session.dialog, "_NET_WM_STATE");
+    const std::vector<Atom> state = atomsOf(display(), session.dialog, "_NET_WM_STATE");
     EXPECT_NE(
         std::find(state.begin(), state.end(), XInternAtom(display(), "_NET_WM_STATE_MODAL", False)),
         state.end());
@@ -142,7 +110,7 @@ TEST_P(ViewerWindowManagerTest, QuestionBoxIsAModalDialogThatStaysAboveTheCentre
     // The client area, not a frame around it, is centred.
     const int centredX = (session.server.width - 800) / 2;
     const int centredY = (session.server.height - 600) / 2;
-    EXPECT_TRUE(x11test::waitUntil(
+    EXPECT_TRUE(waitUntil(
         [&] {
             const WindowGeometry g = windowGeometry(display(), terrain);
             return g.x == centredX && g.y == centredY && g.width == 800 && g.height == 600;
@@ -152,10 +120,9 @@ TEST_P(ViewerWindowManagerTest, QuestionBoxIsAModalDialogThatStaysAboveTheCentre
         << windowGeometry(display(), terrain).y << ")";
 
     // A click on the Terrain window beside the box must not bury the box or take its keys.
-    x11test::clickAt(display(), terrain, 40, 40);
+    clickAt(display(), terrain, 40, 40);
     XSync(display(), False);
-    EXPECT_FALSE(
-        x11test::waitUntil([&] { return !stackedAbove(display(), session.dialog, terrain); }, 1s))
+    EXPECT_FALSE(waitUntil([&] { return !stackedAbove(display(), session.dialog, terrain); }, 1s))
         << "the Terrain window came above the box";
     ASSERT_EQ(session.answer(XK_n), "");
     const WindowGeometry geometry = windowGeometry(display(), session.window);
@@ -186,15 +153,16 @@ TEST_P(ViewerWindowManagerTest, ResizeResetsThePoseAndFillsTheNewSize) {
     ASSERT_TRUE(pose) << "the pose was not reset";
     // Outside the old 800 x 600 viewport the frame would leave only the clear colour, and an
     // undrawn window is black.
-    auto drawnBeyondTheOldViewport = [&](const Screenshot &shot) {
-        return shot.width == 900 && shot.fractionNear(skyClearPixel, 800, 0, 900, 650, 4) < 0.01 &&
-               shot.fractionNear(black, 800, 0, 900, 650, 4) < 0.01;
+    auto drawnBeyondTheOldViewport = [&](const Picture &shot) {
+        return shot.width == 900 &&
+               shot.fractionNear(skyClearPixel, {800, 0, 900, 650}, 4) < 0.01 &&
+               shot.fractionNear(black, {800, 0, 900, 650}, 4) < 0.01;
     };
-    const Screenshot shot = session.waitForPicture(drawnBeyondTheOldViewport);
+    const Picture shot = session.waitForPicture(drawnBeyondTheOldViewport);
     ASSERT_EQ(shot.width, 900);
     ASSERT_EQ(shot.height, 650);
     EXPECT_TRUE(drawnBeyondTheOldViewport(shot));
-    EXPECT_LT(shot.fractionNear(skyClearPixel, 0, 600, 900, 650, 4), 0.01);
+    EXPECT_LT(shot.fractionNear(skyClearPixel, {0, 600, 900, 650}, 4), 0.01);
     EXPECT_EQ(session.quit(), 0);
 }
 
@@ -241,7 +209,7 @@ TEST_P(ViewerBoxEndTest, GoesFullScreenAndRunsOn) {
     const auto [windowManager, end] = GetParam();
     ASSERT_EQ(session.start(), "");
     endBox(session.x->display, session.dialog, end, windowManager);
-    session.window = x11test::waitForWindowByTitle(session.x->display, "Terrain", boundedWait);
+    session.window = waitForWindowByTitle(session.x->display, "Terrain", boundedWait);
     ASSERT_NE(session.window, None);
     ASSERT_TRUE(session.viewer->waitForLineStartingWith("CamPos : ", startupTimeout))
         << "the viewer printed no pose";

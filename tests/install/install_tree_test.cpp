@@ -11,9 +11,9 @@
 
 #include "shell_command.h"
 #include "temp_directory.h"
+#include "text_lines.h"
 #include "viewer_process.h"
-#include "x11_session.h"
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 #include <X11/keysym.h>
 
@@ -128,14 +128,13 @@ std::string InstallTreeTest::prefix;
 CommandResult InstallTreeTest::installResult;
 
 // Answers the full-screen question with No and waits for the viewer's window and first pose.
-std::string answerNoAndWaitForPose(XSession &x, ViewerProcess &viewer) {
-    const Window dialog =
-        x11test::waitForWindowByTitle(x.display, "Start FullScreen?", windowTimeout);
-    if (dialog == None || !x11test::waitForInputFocus(x.display, dialog, windowTimeout)) {
+std::string answerNoAndWaitForPose(X11Connection &x, ViewerProcess &viewer) {
+    const Window dialog = waitForWindowByTitle(x.display, "Start FullScreen?", windowTimeout);
+    if (dialog == None || !waitForInputFocus(x.display, dialog, windowTimeout)) {
         return "the full-screen question did not appear or take the focus";
     }
-    x11test::pressKey(x.display, XK_n);
-    const Window window = x11test::waitForWindowByTitle(x.display, "Terrain", windowTimeout);
+    pressKey(x.display, XK_n);
+    const Window window = waitForWindowByTitle(x.display, "Terrain", windowTimeout);
     if (window == None) {
         return "no window titled Terrain";
     }
@@ -151,7 +150,7 @@ std::pair<std::vector<std::string>, int> flyOnce(const std::string &launcher,
                                                  const std::vector<std::string> &arguments) {
     XvfbServer server;
     EXPECT_FALSE(server.display.empty()) << "Xvfb did not start";
-    XSession x(server.display);
+    X11Connection x(server.display);
     EXPECT_NE(x.display, nullptr) << server.state();
     if (x.display == nullptr) {
         return {{}, -1};

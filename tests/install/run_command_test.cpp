@@ -6,6 +6,7 @@
 
 #include "shell_command.h"
 #include "temp_directory.h"
+#include "text_lines.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "shell_command.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -30,8 +29,4 @@ CommandResult runShellCommand(const std::string &commandLine) {
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
-}
-
-int lineCount(const std::string &text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }

@@ -13,4 +13,3 @@ struct CommandResult {
 // The text as one single-quoted shell word.
 std::string shellQuoted(const std::string &text);
 CommandResult runShellCommand(const std::string &commandLine);
-int lineCount(const std::string &text);

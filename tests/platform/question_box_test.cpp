@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/question_box_layout.h"
-#include "x11_window_finder.h"
+#include "x11_driver.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -23,7 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using x11test::waitUntil;
 
 constexpr std::chrono::milliseconds boundedWait = 10s;
 const std::string question = "Would You Like To Run In Fullscreen Mode?";
@@ -49,7 +48,7 @@ std::string nameOfExitCode(int code) {
 class QuestionBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = x11test::openDisplay(boundedWait);
+        display = openDisplay("", boundedWait);
         ASSERT_NE(display, nullptr) << "no X display within 10 s: run the tests under xvfb-run";
         int event = 0, error = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor))
@@ -80,9 +79,9 @@ protected:
             // exit, not _exit: the leak check of a sanitized build runs on the way out.
             std::exit(exitCodeOf(platform::askYesNo(question, caption, owner)));
         }
-        window = x11test::waitForWindowByTitle(display, caption, boundedWait);
+        window = waitForWindowByTitle(display, caption, boundedWait);
         ASSERT_NE(window, None) << "no window titled \"" << caption << "\" within 10 s";
-        ASSERT_TRUE(x11test::waitForInputFocus(display, window, boundedWait))
+        ASSERT_TRUE(waitForInputFocus(display, window, boundedWait))
             << "the box did not take the keyboard focus within 10 s";
         XWindowAttributes attributes{};
         XGetWindowAttributes(display, window, &attributes);
@@ -126,7 +125,7 @@ protected:
     }
 
     void clickCentreOf(const platform::BoxRectangle &r) {
-        x11test::clickAt(display, window, r.x + r.width / 2, r.y + r.height / 2);
+        clickAt(display, window, r.x + r.width / 2, r.y + r.height / 2);
     }
 
     std::vector<unsigned long> pixelsOf(const platform::BoxRectangle &r) {
@@ -155,8 +154,8 @@ protected:
 
 TEST_F(QuestionBoxTest, AppearsCentredAsAFocusedDialogTitledByTheCaption) {
     ASSERT_NO_FATAL_FAILURE(showBox());
-    EXPECT_EQ(x11test::wmName(display, window), caption);
-    EXPECT_EQ(x11test::netWmName(display, window), caption);
+    EXPECT_EQ(wmName(display, window), caption);
+    EXPECT_EQ(netWmName(display, window), caption);
 
     const Window root = DefaultRootWindow(display);
     int x = 0, y = 0;
@@ -169,11 +168,11 @@ TEST_F(QuestionBoxTest, AppearsCentredAsAFocusedDialogTitledByTheCaption) {
     Window transientFor = None;
     EXPECT_NE(XGetTransientForHint(display, window, &transientFor), 0);
     EXPECT_EQ(transientFor, root) << "without an owner the box is for the whole application";
-    EXPECT_EQ(x11test::atomsOf(display, window, "_NET_WM_WINDOW_TYPE"),
+    EXPECT_EQ(atomsOf(display, window, "_NET_WM_WINDOW_TYPE"),
               std::vector<Atom>{XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False)});
-    EXPECT_TRUE(x11test::atomsOf(display, window, "_NET_WM_STATE").empty());
+    EXPECT_TRUE(atomsOf(display, window, "_NET_WM_STATE").empty());
 
-    x11test::pressKey(display, XK_n);
+    pressKey(display, XK_n);
     EXPECT_EQ(waitForOutcome(), "no");
 }
 
@@ -187,12 +186,12 @@ TEST_F(QuestionBoxTest, IsAModalDialogOfItsOwner) {
     Window transientFor = None;
     EXPECT_NE(XGetTransientForHint(display, window, &transientFor), 0);
     EXPECT_EQ(transientFor, owner);
-    EXPECT_EQ(x11test::atomsOf(display, window, "_NET_WM_WINDOW_TYPE"),
+    EXPECT_EQ(atomsOf(display, window, "_NET_WM_WINDOW_TYPE"),
               std::vector<Atom>{XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False)});
-    EXPECT_EQ(x11test::atomsOf(display, window, "_NET_WM_STATE"),
+    EXPECT_EQ(atomsOf(display, window, "_NET_WM_STATE"),
               std::vector<Atom>{XInternAtom(display, "_NET_WM_STATE_MODAL", False)});
 
-    x11test::pressKey(display, XK_y);
+    pressKey(display, XK_y);
     EXPECT_EQ(waitForOutcome(), "yes");
     XDestroyWindow(display, owner);
 }
@@ -228,19 +227,19 @@ TEST_F(QuestionBoxTest, TabMovesTheDrawnFocusToTheOtherButtonAndBack) {
     const std::vector<unsigned long> noUnfocused = pixelsOf(noButton());
     ASSERT_FALSE(yesFocused.empty());
 
-    x11test::pressKey(display, XK_Tab);
+    pressKey(display, XK_Tab);
     EXPECT_TRUE(waitUntil(
         [&] { return pixelsOf(yesButton()) != yesFocused && pixelsOf(noButton()) != noUnfocused; },
         boundedWait))
         << "both buttons should be drawn anew when the focus moves";
 
-    x11test::pressKey(display, XK_Tab);
+    pressKey(display, XK_Tab);
     EXPECT_TRUE(waitUntil(
         [&] { return pixelsOf(yesButton()) == yesFocused && pixelsOf(noButton()) == noUnfocused; },
         boundedWait))
         << "a second Tab should bring back the first picture";
 
-    x11test::pressKey(display, XK_n);
+    pressKey(display, XK_n);
     EXPECT_EQ(waitForOutcome(), "no");
 }
 
@@ -270,26 +269,26 @@ protected:
         const platform::BoxRectangle yes = yesButton();
         switch (step) {
         case Step::keyY:
-            return x11test::pressKey(display, XK_y);
+            return pressKey(display, XK_y);
         case Step::keyN:
-            return x11test::pressKey(display, XK_n);
+            return pressKey(display, XK_n);
         case Step::keyReturn:
-            return x11test::pressKey(display, XK_Return);
+            return pressKey(display, XK_Return);
         case Step::keySpace:
-            return x11test::pressKey(display, XK_space);
+            return pressKey(display, XK_space);
         case Step::keyTab:
-            return x11test::pressKey(display, XK_Tab);
+            return pressKey(display, XK_Tab);
         case Step::clickYes:
             return clickCentreOf(yes);
         case Step::clickNo:
             return clickCentreOf(noButton());
         case Step::clickGap:
-            return x11test::clickAt(display, window, yes.x + yes.width + platform::buttonGap / 2,
-                                    yes.y + yes.height / 2);
+            return clickAt(display, window, yes.x + yes.width + platform::buttonGap / 2,
+                           yes.y + yes.height / 2);
         case Step::dragNoToYes:
             return dragBetween(noButton(), yes);
         case Step::close:
-            return x11test::requestClose(display, window);
+            return requestClose(display, window);
         }
     }
 };

@@ -6,11 +6,8 @@
 #include "app/scene_state.h"
 #include "controls/camera.h"
 #include "gl_program_fixture.h"
+#include "gl_texture_fixture.h"
 #include "texturing/texture_manager.h"
-
-Rgba opaque(const Rgb &colour) {
-    return {colour[0], colour[1], colour[2], 255};
-}
 
 void SceneGlTest::SetUp() {
     program = buildShippedBasicProgram();
@@ -56,23 +53,8 @@ glm::mat4 SceneGlTest::modelMatrixUniform() {
 
 GLuint SceneGlTest::registerTexture(const std::string &name, int width, int height,
                                     const std::vector<Rgb> &texels) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                 texels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-
-    TextureManager::getInstance()->textures[name] = texture;
     registeredTextures.push_back(name);
-    return texture;
+    return fileTestTexture(name, width, height, texels);
 }
 
 void SceneGlTest::expectDrawStateReleased() {

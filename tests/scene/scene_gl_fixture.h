@@ -11,10 +11,6 @@
 
 #include "gl_test_environment.h"
 
-using Rgb = std::array<std::uint8_t, 3>;
-
-Rgba opaque(const Rgb &colour);
-
 class SceneGlTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -25,8 +21,7 @@ protected:
     glm::mat4 cameraView(glm::vec3 position, float pitch, float yaw, bool withoutTranslation);
     glm::mat4 modelMatrixUniform();
 
-    // Files a texture under name; texels row by row from v = 0, nearest filtering, repeat. With
-    // its mipmaps, so that any minifying filter finds a complete texture.
+    // fileTestTexture, deleted again when the test ends.
     GLuint registerTexture(const std::string &name, int width, int height,
                            const std::vector<Rgb> &texels);
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console_capture.h"
+#include "gl_test_environment.h"
 #include "shader_test_support.h"
 #include "shaders/shader.h"
 
@@ -134,8 +135,7 @@ TEST_F(ShaderGLTest, NoShaderObjectReturnsZeroWithoutTouchingTheFile) {
     EXPECT_EQ(console, "");
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(shader.shaderId, 0u);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    EXPECT_EQ(takeGlErrors(), std::vector<std::string>{"GL_INVALID_ENUM"});
 }
 
 TEST_F(ShaderGLTest, DeleteShaderDeletesTheNamePassedIn) {

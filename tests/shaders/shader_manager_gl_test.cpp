@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "gl_program_fixture.h"
+#include "gl_test_environment.h"
 #include "shader_test_support.h"
 #include "shaders/shader.h"
 #include "shaders/shader_manager.h"
 #include "shaders/shader_program.h"
+#include "source_tree.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ protected:
     void releasePrograms() {
         glUseProgram(0);
         for (auto &[name, program] : manager->programs) {
-            if (program != nullptr) {
+            // A test may have deleted the program through the manager already.
+            if (program != nullptr && glIsProgram(program->programId) == GL_TRUE) {
                 glDeleteProgram(program->programId);
                 glDeleteShader(program->vertexShader->shaderId);
                 glDeleteShader(program->fragmentShader->shaderId);
@@ -74,6 +76,8 @@ struct FolderCase {
     std::vector<std::string> subdirectories;
     std::vector<std::string> expectedPrograms;
     std::string (*expectedConsole)();
+    // A stage that failed or could not be read gives 0, which glAttachShader refuses.
+    bool attachesAFailedStage = false;
 };
 
 class ShaderFolderCaseGLTest : public ShaderManagerGLTest,
@@ -93,6 +97,9 @@ TEST_P(ShaderFolderCaseGLTest, FilesEveryNameAndReportsInNameOrder) {
 
     const std::string console = load();
 
+    EXPECT_EQ(takeGlErrors(), folderCase.attachesAFailedStage
+                                  ? std::vector<std::string>{"GL_INVALID_VALUE"}
+                                  : std::vector<std::string>{});
     EXPECT_EQ(console, folderCase.expectedConsole());
     EXPECT_EQ(programNames(), folderCase.expectedPrograms);
     for (const auto &[name, program] : manager->programs) {
@@ -125,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        return compileError(GL_VERTEX_SHADER, glsl::vertexWithSyntaxError) +
                               compileError(GL_VERTEX_SHADER, glsl::vertexWithUndeclaredName);
-                   }},
+                   },
+                   true},
         FolderCase{"CapitalWaterBuildsBeforeSmallBasic",
                    true,
                    {{"basic.vs", glsl::vertexWithSyntaxError},
@@ -137,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        return compileError(GL_VERTEX_SHADER, glsl::vertexWithUndeclaredName) +
                               compileError(GL_VERTEX_SHADER, glsl::vertexWithSyntaxError);
-                   }},
+                   },
+                   true},
         FolderCase{
             "StagesThatDoNotFit",
             true,
@@ -153,19 +162,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"Orphan.vs", glsl::vertex}},
                    {},
                    {"Orphan"},
-                   [] { return cannotRead("Orphan.fs"); }},
+                   [] { return cannotRead("Orphan.fs"); },
+                   true},
         FolderCase{"SubdirectoryBesideAPair",
                    true,
                    {{"Basic.vs", glsl::vertex}, {"Basic.fs", glsl::fragment}},
                    {"Extra.fs"},
                    {"Basic", "Extra"},
-                   [] { return cannotRead("Extra.vs") + cannotRead("Extra.fs"); }},
+                   [] { return cannotRead("Extra.vs") + cannotRead("Extra.fs"); },
+                   true},
         FolderCase{"NameShorterThanAnExtension",
                    true,
                    {{"ab", glsl::vertex}},
                    {},
                    {"ab"},
-                   [] { return cannotRead("ab.vs") + cannotRead("ab.fs"); }},
+                   [] { return cannotRead("ab.vs") + cannotRead("ab.fs"); },
+                   true},
         FolderCase{"LongName",
                    true,
                    {{longName + ".vs", glsl::vertex}, {longName + ".fs", glsl::fragment}},

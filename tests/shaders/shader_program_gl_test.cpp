@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "console_capture.h"
+#include "gl_test_environment.h"
 #include "shader_test_support.h"
 #include "shaders/shader.h"
 #include "shaders/shader_program.h"
@@ -70,6 +72,8 @@ TEST_F(ShaderProgramGLTest, StagesThatDoNotFitPrintOnlyTheLinkError) {
 TEST_F(ShaderProgramGLTest, MessagesComeVertexThenFragmentThenLink) {
     // The vertex stage fails, so only the fragment stage is attached, and it lacks main.
     const std::string console = linkPair(glsl::vertexWithSyntaxError, glsl::fragmentWithoutMain);
+    // The failed stage's 0 is refused by glAttachShader.
+    EXPECT_EQ(takeGlErrors(), std::vector<std::string>{"GL_INVALID_VALUE"});
 
     const std::string vertexLog = driverCompileLog(GL_VERTEX_SHADER, glsl::vertexWithSyntaxError);
     const std::string fragmentAloneLog = driverLinkLog(nullptr, glsl::fragmentWithoutMain);
@@ -83,6 +87,7 @@ TEST_F(ShaderProgramGLTest, MessagesComeVertexThenFragmentThenLink) {
 TEST_F(ShaderProgramGLTest, BothStagesFailingAreReportedInStageOrder) {
     const std::string console =
         linkPair(glsl::vertexWithSyntaxError, glsl::fragmentWithSyntaxError);
+    EXPECT_EQ(takeGlErrors(), std::vector<std::string>{"GL_INVALID_VALUE"});
 
     const std::string expected =
         "Shader Compile Error:\n" +

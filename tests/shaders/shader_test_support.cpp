@@ -1,7 +1,6 @@
 #include "shader_test_support.h"
 
 #include <utility>
-#include <vector>
 
 #include "gl_program_fixture.h"
 #include "platform/resource_paths.h"
@@ -57,10 +56,9 @@ GLint shaderStatus(GLuint shader) {
 std::string driverCompileLog(GLenum type, const std::string &source) {
     const GLuint shader = compileUnchecked(type, source);
     EXPECT_EQ(shaderStatus(shader), GL_FALSE) << "expected a compile failure for:\n" << source;
-    std::vector<char> log(16384, '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()) - 1, nullptr, log.data());
+    const std::string log = shaderLog(shader);
     glDeleteShader(shader);
-    return log.data();
+    return log;
 }
 
 std::string driverLinkLog(const char *vertexSource, const char *fragmentSource) {
@@ -77,10 +75,9 @@ std::string driverLinkLog(const char *vertexSource, const char *fragmentSource) 
         glDeleteShader(shader);
     }
     glLinkProgram(program);
-    std::vector<char> log(16384, '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()) - 1, nullptr, log.data());
+    const std::string log = programLog(program);
     glDeleteProgram(program);
-    return log.data();
+    return log;
 }
 
 std::string shaderPath(const std::string &fileName) {

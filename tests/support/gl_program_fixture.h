@@ -6,14 +6,18 @@
 
 #include <string>
 
+// For the files that still take sourceDirectory() from here.
+#include "source_tree.h"
+
 // A shader object compiled from the source, whatever the outcome; the caller checks it.
 GLuint compileUnchecked(GLenum type, const std::string &source);
+
+// What the driver wrote in the info log of a shader object or a program.
+std::string shaderLog(GLuint shader);
+std::string programLog(GLuint program);
 
 // Compiles and links the two sources; fails the current test and gives 0 on any error.
 GLuint buildTestProgram(const std::string &vertexSource, const std::string &fragmentSource);
 
 // The Basic program that the viewer ships, from the source tree's Resources/Shaders.
 GLuint buildShippedBasicProgram();
-
-// The source tree, for tests that copy the shipped Resources.
-std::string sourceDirectory();

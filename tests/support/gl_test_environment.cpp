@@ -5,6 +5,31 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+const char *glErrorName(GLenum error) {
+    switch (error) {
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    case GL_STACK_UNDERFLOW:
+        return "GL_STACK_UNDERFLOW";
+    case GL_STACK_OVERFLOW:
+        return "GL_STACK_OVERFLOW";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void GlTestEnvironment::SetUp() {
     if (std::getenv("DISPLAY") == nullptr) {
         GTEST_FAIL() << "GL tests need an X display: run them under xvfb-run";
@@ -30,6 +55,34 @@ void GlTestEnvironment::TearDown() {
         glutDestroyWindow(window);
         glutExit();
     }
+}
+
+void GlErrorCheck::OnTestEnd(const ::testing::TestInfo &) {
+    if (environment.window == 0) {
+        return; // no context to ask
+    }
+    const std::vector<std::string> errors = takeGlErrors();
+    if (!errors.empty()) {
+        std::string names;
+        for (const std::string &name : errors) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        ADD_FAILURE() << "the test left GL errors behind: " << names;
+    }
+}
+
+std::vector<std::string> takeGlErrors() {
+    std::vector<std::string> names;
+    // Each call clears one flag; a context has at most one per kind of error.
+    for (int flag = 0; flag < 8; ++flag) {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) {
+            break;
+        }
+        const char *name = glErrorName(error);
+        names.push_back(name != nullptr ? name : "GL error " + std::to_string(error));
+    }
+    return names;
 }
 
 Rgba readPixel(int x, int y) {

@@ -3,6 +3,8 @@
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new GlTestEnvironment);
+    auto *environment = new GlTestEnvironment;
+    ::testing::AddGlobalTestEnvironment(environment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new GlErrorCheck(*environment));
     return RUN_ALL_TESTS();
 }
