@@ -1,5 +1,5 @@
-// What a Google Benchmark program prints for --help before the library's own option list: what
-// its columns mean here, and why the library warns about a debug build.
+// What the benchmark programs print for --help: what their figures mean; for a Google Benchmark
+// program, before the library's own option list, also why the library warns about a debug build.
 #pragma once
 
 #include <cstdio>
@@ -10,14 +10,20 @@ constexpr const char *debugLibraryNote =
     "without NDEBUG. The timed loop is compiled into this program, with its optimisation;\n"
     "the library's checks run only around it, so the figures stand.\n\n";
 
-// Prints `about` and the note when the arguments ask for help; the library then adds its usage.
-inline void printHelpPreamble(int argc, char **argv, const char *about) {
+inline bool asksForHelp(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(about, stdout);
-            std::fputs(debugLibraryNote, stdout);
-            std::fflush(stdout);
-            return;
+            return true;
         }
+    }
+    return false;
+}
+
+// Prints `about` and the note when the arguments ask for help; the library then adds its usage.
+inline void printHelpPreamble(int argc, char **argv, const char *about) {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(about, stdout);
+        std::fputs(debugLibraryNote, stdout);
+        std::fflush(stdout);
     }
 }

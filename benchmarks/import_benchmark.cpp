@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "benchmark_help.h"
 #include "generator_run.h"
 #include "temp_directory.h"
 
@@ -114,9 +115,21 @@ Measurement importOnce(const std::string &file) {
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+constexpr const char *help =
+    "usage: import_benchmark [runs] [large side]\n"
+    "Imports three elevation models, made here with GDAL's writers, with the real\n"
+    "generate_resources, each `runs` times (3 by default): SRTM tiles of 1201 and 3601\n"
+    "samples a side and a sparse tiled GeoTIFF of `large side` (40000 by default).\n"
+    "Columns: median and slowest wall time of a whole run, median CPU time (user and\n"
+    "system), and the highest peak resident memory (ru_maxrss) of any run.\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(help, stdout);
+        return 0;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int largeSide = argc > 2 ? std::max(1024, std::atoi(argv[2])) : 40000;
     GDALAllRegister();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "benchmark_help.h"
 #include "process_status.h"
 #include "viewer_session.h"
 
@@ -42,9 +43,19 @@ int fail(const std::string &message) {
     return 1;
 }
 
+constexpr const char *help =
+    "usage: resize_memory [side]\n"
+    "Starts the real terrain on an Xvfb of its own and reads its resident memory (VmRSS)\n"
+    "at 800 x 600, in a window of side x side (16384 by default) and back at 800 x 600,\n"
+    "the least reading over a few ticks where the frame's buffers come and go.\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(help, stdout);
+        return 0;
+    }
     const int side = argc > 1 ? std::atoi(argv[1]) : 16384;
     if (side <= 0) {
         return fail("the side must be a positive number of pixels");

@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "gl_program_fixture.h"
+#include "benchmark_help.h"
 #include "process_status.h"
+#include "source_tree.h"
 #include "temp_directory.h"
 #include "texturing/texture_manager.h"
 #include "viewer_process.h"
@@ -80,6 +81,8 @@ bool hasFocus(Display *display, Window window) {
     return focus == window;
 }
 
+// When condition() first holds, polled every millisecond: the tests' waitUntil polls every 20 ms,
+// too coarse for these figures.
 template <typename Condition> std::optional<Clock::time_point> pollUntil(Condition condition) {
     const auto deadline = Clock::now() + stepTimeout;
     while (Clock::now() < deadline) {
@@ -200,9 +203,23 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+constexpr const char *help =
+    "usage: startup_benchmark [runs] [openbox]\n"
+    "Starts the real terrain with the shipped Resources `runs` times (5 by default) after one\n"
+    "warm-up, on an Xvfb of its own, under openbox when asked, and answers the question\n"
+    "box No through XTest as soon as the box has the focus. Per run: exec to the box found\n"
+    "and ready (focused), answer to the first presented frame and to the first pose line,\n"
+    "exec to first frame without the time taken to answer; SOIL alone loading the seven\n"
+    "shipped PNGs, the baseline; the viewer's peak resident memory (VmHWM). Then the medians\n"
+    "and the ratio of the viewer's start to the baseline.\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(help, stdout);
+        return 0;
+    }
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
     const bool openbox = argc > 2 && std::string(argv[2]) == "openbox";
     if (runs < 1 || (argc > 2 && !openbox)) {

@@ -46,8 +46,8 @@ bool isWater(const Rgba &pixel) {
 TEST(ViewerImportTest, ShowsAnImportedMapNorthUpInTheViewer) {
     ViewerSession session;
     writeSouthUpMap("map.tif");
-    const GeneratorRun run = runGenerator("--import map.tif --output Resources/Textures");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator("--import map.tif --output Resources/Textures");
+    ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(session.startAndAnswerNo(), "");
     // Far to near: the north's snow, the lowland, the southern sea.
     const auto northSnowSouthSea = [](const Picture &shot) {

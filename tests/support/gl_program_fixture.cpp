@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "source_tree.h"
 #include "temp_directory.h"
 
 namespace {

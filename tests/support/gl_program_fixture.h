@@ -6,9 +6,6 @@
 
 #include <string>
 
-// For the files that still take sourceDirectory() from here.
-#include "source_tree.h"
-
 // A shader object compiled from the source, whatever the outcome; the caller checks it.
 GLuint compileUnchecked(GLenum type, const std::string &source);
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "generator_run.h"
-#include "gl_program_fixture.h"
+#include "source_tree.h"
 #include "scene/heightmap_format.h"
 #include "temp_directory.h"
 
@@ -69,8 +69,8 @@ bool isPowerOfTwo(int n) {
 
 TEST(ShippedTexturesTest, AreExactlyTheGeneratorsDefaultOutput) {
     TempDirectory folder;
-    const GeneratorRun run = runGenerator("--output " + folder.path + "/out");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator("--output " + folder.path + "/out");
+    ASSERT_EQ(run.status, 0) << run.output;
     std::vector<std::string> generated;
     for (const auto &entry : fs::directory_iterator(folder.path + "/out")) {
         generated.push_back(entry.path().filename().string());

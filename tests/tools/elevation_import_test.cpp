@@ -10,6 +10,7 @@
 #include "elevation_raster.h"
 #include "generator_run.h"
 #include "temp_directory.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -17,11 +18,11 @@ constexpr double voidValue = -32768.0;
 
 class ElevationImportTest : public ::testing::Test {
 protected:
-    GeneratorRun run;
+    CommandResult run;
 
     ImportedScene import(const std::string &file, const std::string &extra = "") {
         run = runGenerator("--import " + file + " --output out " + extra);
-        EXPECT_EQ(run.exitStatus, 0) << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
         ImportedScene scene = readImportedScene("out");
         expectPlinth(scene);
         return scene;
@@ -110,8 +111,8 @@ TEST_P(VoidFillingTest, FillsAVoidInsideFromItsSurroundings) {
         }
     }
     writeRaster(c.file, c.driver, raster);
-    const GeneratorRun run = runGenerator(std::string("--import ") + c.file + " --output out");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator(std::string("--import ") + c.file + " --output out");
+    ASSERT_EQ(run.status, 0) << run.output;
     ElevationImportTest::expectRisingEastwards(readImportedScene("out"));
     EXPECT_NE(run.output.find(" in 1 void, filled"), std::string::npos) << run.output;
 }
@@ -229,8 +230,8 @@ TEST_P(ElevationOrientationTest, PutsNorthAtTheFarSide) {
     TempDirectory folder;
     const Orientation &o = GetParam();
     writeRaster(o.file, o.driver, storedAs(o));
-    const GeneratorRun run = runGenerator(std::string("--import ") + o.file + " --output out");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator(std::string("--import ") + o.file + " --output out");
+    ASSERT_EQ(run.status, 0) << run.output;
     const ImportedScene scene = readImportedScene("out");
     int peakX = 0;
     int peakZ = 0;
@@ -292,8 +293,8 @@ TEST_P(ElevationProportionsTest, KeepTheGroundsShapeCentred) {
     TempDirectory folder;
     const Proportions &p = GetParam();
     writeRaster(p.file, p.driver, p.raster);
-    const GeneratorRun run = runGenerator(std::string("--import ") + p.file + " --output out");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator(std::string("--import ") + p.file + " --output out");
+    ASSERT_EQ(run.status, 0) << run.output;
     const Box box = mapBox(readImportedScene("out"));
     EXPECT_NEAR(double(box.width()) / box.height(), p.groundAspect, 0.04 * p.groundAspect)
         << box.width() << " x " << box.height();
@@ -353,9 +354,9 @@ TEST_F(ElevationImportTest, StatesTheExaggerationAndTakesAChosenOne) {
     EXPECT_NEAR(reportedExaggeration(run.output), whole / 2, 0.01);
     // More than fits is refused, not clipped.
     writeFile("out/HeightMap.raw", std::string("old"));
-    const GeneratorRun tooMuch = runGenerator(
+    const CommandResult tooMuch = runGenerator(
         "--import hill.tif --output out --vertical-exaggeration " + std::to_string(whole * 2));
-    EXPECT_NE(tooMuch.exitStatus, 0);
+    EXPECT_NE(tooMuch.status, 0);
     EXPECT_EQ(lineCount(tooMuch.output), 1) << tooMuch.output;
     EXPECT_NE(tooMuch.output.find("at most"), std::string::npos) << tooMuch.output;
     EXPECT_EQ(readFile("out/HeightMap.raw"), "old");

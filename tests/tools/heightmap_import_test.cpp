@@ -14,10 +14,11 @@
 
 #include "elevation_raster.h"
 #include "generator_run.h"
-#include "gl_program_fixture.h"
+#include "source_tree.h"
 #include "heightmap_import.h"
 #include "png_fixture.h"
 #include "temp_directory.h"
+#include "text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -96,9 +97,9 @@ class RampImportTest : public ::testing::TestWithParam<RampCase> {};
 TEST_P(RampImportTest, KeepsTheOrderOfHeights) {
     TempDirectory folder;
     writeFile("ramp.in", GetParam().file);
-    const GeneratorRun run =
+    const CommandResult run =
         runGenerator("--import ramp.in --output out " + GetParam().extraArguments);
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_EQ(run.status, 0) << run.output;
     const ImportedScene scene = readImportedScene("out");
     const Box box = mapBox(scene);
     // 512 x 40 samples keep their shape, centred in the square.
@@ -159,8 +160,8 @@ TEST_P(BadInputRefusalTest, PrintsOneLineFailsAndLeavesTheOutputAlone) {
     }
     makeDirectories("folder");
     writeFile("out/HeightMap.raw", std::string("old"));
-    const GeneratorRun run = runGenerator(input.arguments + " --output out");
-    EXPECT_NE(run.exitStatus, 0);
+    const CommandResult run = runGenerator(input.arguments + " --output out");
+    EXPECT_NE(run.status, 0);
     EXPECT_EQ(lineCount(run.output), 1) << run.output;
     EXPECT_NE(run.output.find(input.reason), std::string::npos) << run.output;
     std::vector<std::string> names;
@@ -241,8 +242,8 @@ TEST(ImportHeightmapTest, RefusesAMapOfNodataOnly) {
     raster.hasNoData = true;
     raster.noData = -9999.0;
     writeRaster("empty.tif", "GTiff", raster);
-    const GeneratorRun run = runGenerator("--import empty.tif --output out");
-    EXPECT_NE(run.exitStatus, 0);
+    const CommandResult run = runGenerator("--import empty.tif --output out");
+    EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.output, "generate_resources: 'empty.tif' holds no heights: every sample is "
                           "nodata\n");
     EXPECT_FALSE(fs::exists("out"));
@@ -252,8 +253,8 @@ TEST(ImportHeightmapTest, RefusesAMapOfNodataOnly) {
 TEST(ImportHeightmapTest, RefusesAFifoWithoutReadingIt) {
     TempDirectory folder;
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
-    const GeneratorRun run = runGenerator("--import pipe --output out");
-    EXPECT_NE(run.exitStatus, 0);
+    const CommandResult run = runGenerator("--import pipe --output out");
+    EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("'pipe' is not a regular file"), std::string::npos) << run.output;
 }
 
@@ -290,11 +291,11 @@ TEST(ImportHeightmapTest, RefusesAHugeFileThatIsNoRasterWithoutReadingIt) {
 // The viewer's own heightmap goes back in as 8-bit raw samples.
 TEST(ImportHeightmapTest, TakesTheViewersOwnHeightmapBack) {
     TempDirectory folder;
-    const GeneratorRun run =
+    const CommandResult run =
         runGenerator("--import " + sourceDirectory() +
                      "/Resources/Textures/HeightMap.raw --raw-size 256x256 --raw-type uint8 "
                      "--output out");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_EQ(run.status, 0) << run.output;
     const Box box = mapBox(readImportedScene("out"));
     EXPECT_NEAR(box.width(), 252, 2);
     EXPECT_NEAR(box.height(), 252, 2);

@@ -14,6 +14,7 @@
 
 #include "generator_run.h"
 #include "temp_directory.h"
+#include "text_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -32,8 +33,8 @@ Scene readScene(const std::string &folder) {
 // The scene a seed makes, written into a folder of that name.
 Scene sceneOfSeed(int seed) {
     const std::string folder = "seed" + std::to_string(seed);
-    const GeneratorRun run = runGenerator("--seed " + std::to_string(seed) + " --output " + folder);
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator("--seed " + std::to_string(seed) + " --output " + folder);
+    EXPECT_EQ(run.status, 0) << run.output;
     return readScene(folder);
 }
 
@@ -116,8 +117,8 @@ TEST_F(SceneFolderTest, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
     // user's not yet moved back.
     writeFile(".out.scene-abc123/HeightMap.raw", std::string("stale"));
     writeFile(".out.scene-abc123/sketches/hill.txt", std::string("sketch"));
-    const GeneratorRun run = runGenerator("--seed 3 --output out");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator("--seed 3 --output out");
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile("victim"), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("out/HeightMap.raw")));
     EXPECT_EQ(fs::file_size("out/HeightMap.raw"), 256u * 256u);
@@ -128,25 +129,25 @@ TEST_F(SceneFolderTest, WritesNoFileThroughAPlantedLinkAndKeepsOtherFiles) {
 }
 
 TEST_F(SceneFolderTest, NamesItsFoldersByAbsolutePath) {
-    const GeneratorRun run = runGenerator("--seed 3 --output ./a/../out/");
-    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    const CommandResult run = runGenerator("--seed 3 --output ./a/../out/");
+    ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Wrote 8 files to " + folder.path + "/out in "), std::string::npos)
         << run.output;
     writeFile("file", std::string("x"));
-    const GeneratorRun refused = runGenerator("--seed 3 --output file");
-    EXPECT_NE(refused.exitStatus, 0);
+    const CommandResult refused = runGenerator("--seed 3 --output file");
+    EXPECT_NE(refused.status, 0);
     EXPECT_EQ(refused.output, "generate_resources: '" + folder.path + "/file' is not a folder\n");
 }
 
 TEST(GeneratorOptionsTest, AnswerVersionAndSayTheDefaultFolder) {
     TempDirectory folder;
-    const GeneratorRun version = runGenerator("--version");
-    EXPECT_EQ(version.exitStatus, 0);
+    const CommandResult version = runGenerator("--version");
+    EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("generate_resources ", 0), 0u) << version.output;
     EXPECT_NE(version.output.find("GDAL "), std::string::npos) << version.output;
     EXPECT_EQ(lineCount(version.output), 1) << version.output;
-    const GeneratorRun help = runGenerator("--help");
-    EXPECT_EQ(help.exitStatus, 0);
+    const CommandResult help = runGenerator("--help");
+    EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find(folder.path + "/Resources/Textures"), std::string::npos)
         << help.output;
     EXPECT_FALSE(fs::exists("Resources"));
