@@ -19,6 +19,15 @@ inline bool asksForHelp(int argc, char **argv) {
     return false;
 }
 
+// Prints `usage` when the arguments ask for help, and the caller then ends.
+inline bool answerHelp(int argc, char **argv, const char *usage) {
+    if (!asksForHelp(argc, argv)) {
+        return false;
+    }
+    std::fputs(usage, stdout);
+    return true;
+}
+
 // Prints `about` and the note when the arguments ask for help; the library then adds its usage.
 inline void printHelpPreamble(int argc, char **argv, const char *about) {
     if (asksForHelp(argc, argv)) {

@@ -126,8 +126,7 @@ constexpr const char *help =
 } // namespace
 
 int main(int argc, char **argv) {
-    if (asksForHelp(argc, argv)) {
-        std::fputs(help, stdout);
+    if (answerHelp(argc, argv, help)) {
         return 0;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
