@@ -24,15 +24,21 @@ protected:
     void releasePrograms() {
         glUseProgram(0);
         for (auto &[name, program] : manager->programs) {
-            // A test may have deleted the program through the manager already.
-            if (program != nullptr && glIsProgram(program->programId) == GL_TRUE) {
-                glDeleteProgram(program->programId);
-                glDeleteShader(program->vertexShader->shaderId);
-                glDeleteShader(program->fragmentShader->shaderId);
-                delete program->vertexShader;
-                delete program->fragmentShader;
-                delete program;
+            if (program == nullptr) {
+                continue;
             }
+            // A test may have deleted the GL program through the manager already; its entry,
+            // and the objects behind it, stay for the tests to free.
+            if (glIsProgram(program->programId) == GL_TRUE) {
+                glDeleteProgram(program->programId);
+            }
+            for (const Shader *stage : {program->vertexShader, program->fragmentShader}) {
+                if (stage != nullptr && glIsShader(stage->shaderId) == GL_TRUE) {
+                    glDeleteShader(stage->shaderId);
+                }
+                delete stage;
+            }
+            delete program;
         }
         manager->programs.clear();
     }
