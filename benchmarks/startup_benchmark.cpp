@@ -74,13 +74,6 @@ bool presented(const std::vector<unsigned long> &rows, const std::vector<unsigne
            std::any_of(rows.begin(), rows.end(), [](unsigned long pixel) { return pixel != 0; });
 }
 
-bool hasFocus(Display *display, Window window) {
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    return focus == window;
-}
-
 // When condition() first holds, polled every millisecond: the tests' waitUntil polls every 20 ms,
 // too coarse for these figures.
 template <typename Condition> std::optional<Clock::time_point> pollUntil(Condition condition) {
@@ -117,7 +110,7 @@ std::optional<StartupRun> startViewer(X11Connection &x, const std::string &displ
         failure = "the question box did not appear";
         return std::nullopt;
     }
-    const auto boxReady = pollUntil([&] { return hasFocus(x.display, box); });
+    const auto boxReady = pollUntil([&] { return inputFocus(x.display) == box; });
     const Window window = findWindowByTitle(x.display, "Terrain");
     if (!boxReady || window == None) {
         failure = "the question box never took the focus, or there is no Terrain window";

@@ -123,8 +123,8 @@ TEST_F(FrameRenderingGLTest, ReshapeOfHeightZeroGivesAOnePixelViewport) {
     EXPECT_EQ(windowWidth, 640);
     EXPECT_EQ(windowHeight, 1);
     EXPECT_EQ(camera->position, Camera::startPosition) << "every reshape resets the pose";
-    // The hidden test window lies at (-1, -1), so the server stops the warp one row short of
-    // the new centre's row 0; travel counts from where the pointer really is.
+    // Row 0 of the hidden test window lies above the screen here, so the server stops the warp
+    // short of it: travel counts from where the pointer really is.
     const std::optional<platform::PointerPosition> seen = platform::queryPointer();
     ASSERT_TRUE(seen);
     EXPECT_EQ(pointerX, 320) << "the pointer's travel counts from the new centre";

@@ -50,18 +50,21 @@ TEST(ViewerImportTest, ShowsAnImportedMapNorthUpInTheViewer) {
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_EQ(session.startAndAnswerNo(), "");
     // Far to near: the north's snow, the lowland, the southern sea.
-    const auto northSnowSouthSea = [](const Picture &shot) {
-        return shot.fractionWhere({250, 125, 550, 165}, isSnow) > 0.5 &&
-               shot.fractionWhere({250, 240, 550, 290}, isGreen) > 0.5 &&
-               shot.fractionWhere({250, 400, 550, 460}, isWater) > 0.5;
+    const PixelRect farBand{250, 125, 550, 165};
+    const PixelRect middleBand{250, 240, 550, 290};
+    const PixelRect nearBand{250, 400, 550, 460};
+    const auto northSnowSouthSea = [&](const Picture &shot) {
+        return shot.fractionWhere(farBand, isSnow) > 0.5 &&
+               shot.fractionWhere(middleBand, isGreen) > 0.5 &&
+               shot.fractionWhere(nearBand, isWater) > 0.5;
     };
     const Picture shot = session.waitForPicture(northSnowSouthSea);
     const std::string picture = ::testing::TempDir() + "imported_map.png";
     savePicture(shot, picture);
     EXPECT_TRUE(northSnowSouthSea(shot))
-        << "snow in the far part: " << shot.fractionWhere({250, 125, 550, 165}, isSnow)
-        << ", green in the middle: " << shot.fractionWhere({250, 240, 550, 290}, isGreen)
-        << ", water in the near part: " << shot.fractionWhere({250, 400, 550, 460}, isWater)
+        << "snow in the far part: " << shot.fractionWhere(farBand, isSnow)
+        << ", green in the middle: " << shot.fractionWhere(middleBand, isGreen)
+        << ", water in the near part: " << shot.fractionWhere(nearBand, isWater)
         << "; the picture is in " << picture;
     EXPECT_EQ(session.quit(), 0);
 }

@@ -9,6 +9,22 @@
 
 namespace {
 
+// At the start pose the lower middle of the picture is terrain.
+const PixelRect lowerMiddle{300, 450, 500, 590};
+
+double clearShare(const Picture &shot, const PixelRect &area) {
+    return shot.fractionNear(skyClearPixel, area, sameMachineTolerance);
+}
+
+double undrawnShare(const Picture &shot) {
+    return shot.fractionNear(undrawnPixel, lowerMiddle, sameMachineTolerance);
+}
+
+// A frame of the start pose shown in the 800 x 600 window: terrain in the lower middle.
+bool terrainDrawn(const Picture &shot) {
+    return shot.width == 800 && undrawnShare(shot) < 0.05 && clearShare(shot, lowerMiddle) < 0.05;
+}
+
 TEST(ViewerStartupTest, AnsweringNoOpensTheCentredWindowAndEscapeExitsCleanly) {
     ViewerSession session;
     ASSERT_EQ(session.startAndAnswerNo(), "");
@@ -29,26 +45,16 @@ TEST(ViewerStartupTest, AnsweringNoOpensTheCentredWindowAndEscapeExitsCleanly) {
 TEST(ViewerStartupTest, DrawsTheTerrainUnderTheSky) {
     ViewerSession session;
     ASSERT_EQ(session.startAndAnswerNo(), "");
-    // At the start pose the lower middle of the picture is terrain, and the sky cube covers
-    // every pixel the terrain leaves: little of either shows the clear colour.
-    const PixelRect lowerMiddle{300, 450, 500, 590};
+    // The sky cube covers every pixel the terrain leaves: little of the picture shows the clear
+    // colour.
     const PixelRect whole{0, 0, 800, 600};
-    const auto clearShare = [](const Picture &shot, const PixelRect &area) {
-        return shot.fractionNear(skyClearPixel, area, 8);
-    };
-    // A window that has shown no frame yet is black.
-    const auto blackShare = [&](const Picture &shot) {
-        return shot.fractionNear({0, 0, 0, 255}, lowerMiddle, 8);
-    };
-    const Picture shot = session.waitForPicture([&](const Picture &next) {
-        return next.width == 800 && blackShare(next) < 0.05 &&
-               clearShare(next, lowerMiddle) < 0.05 && clearShare(next, whole) < 0.05;
-    });
+    const Picture shot = session.waitForPicture(
+        [&](const Picture &next) { return terrainDrawn(next) && clearShare(next, whole) < 0.05; });
     ASSERT_EQ(shot.width, 800);
     // Outside the session's folder, which goes with the test.
     const std::string picture = ::testing::TempDir() + "startup.png";
     savePicture(shot, picture);
-    EXPECT_LT(blackShare(shot), 0.05) << "no frame shown, see " << picture;
+    EXPECT_LT(undrawnShare(shot), 0.05) << "no frame shown, see " << picture;
     EXPECT_LT(clearShare(shot, lowerMiddle), 0.05)
         << "no terrain in the lower middle, see " << picture;
     EXPECT_LT(clearShare(shot, whole), 0.05)
@@ -117,11 +123,6 @@ TEST_P(ViewerClosedStreamsTest, DrawsAndQuitsCleanly) {
     session.window = waitForWindowByTitle(session.x->display, "Terrain", windowTimeout);
     ASSERT_NE(session.window, None);
     XSetInputFocus(session.x->display, session.window, RevertToParent, CurrentTime);
-    auto terrainDrawn = [](const Picture &shot) {
-        return shot.width == 800 &&
-               shot.fractionNear(skyClearPixel, {300, 450, 500, 590}, 8) < 0.05 &&
-               shot.fractionNear({0, 0, 0, 255}, {300, 450, 500, 590}, 8) < 0.05;
-    };
     EXPECT_TRUE(terrainDrawn(session.waitForPicture(terrainDrawn, Seconds(20))))
         << "no frame was drawn";
     EXPECT_EQ(session.quit(), 0);

@@ -19,7 +19,6 @@ constexpr std::chrono::milliseconds boundedWait = 20s;
 
 const glm::vec3 startPosition{-1.5f, 190.0f, 220.0f};
 const glm::vec3 startRotation{-45.0f, -1.5f, 0.0f};
-const Rgba black{0, 0, 0, 255};
 
 std::string nameOfParameter(const ::testing::TestParamInfo<WindowManager> &info) {
     return nameOf(info.param);
@@ -68,8 +67,9 @@ void expectTheSceneCoversTheScreen(ViewerSession &session, const std::string &pi
     const int w = session.server.width;
     const int h = session.server.height;
     auto noBlackCorner = [&](const Picture &shot) {
-        return shot.width == w && shot.fractionNear(black, {w - 100, h - 100, w, h}, 4) < 0.01 &&
-               shot.fractionNear(black, {0, 0, 100, 100}, 4) < 0.01;
+        return shot.width == w &&
+               shot.fractionNear(undrawnPixel, {w - 100, h - 100, w, h}, 4) < 0.01 &&
+               shot.fractionNear(undrawnPixel, {0, 0, 100, 100}, 4) < 0.01;
     };
     Picture shot;
     waitUntil(
@@ -156,7 +156,7 @@ TEST_P(ViewerWindowManagerTest, ResizeResetsThePoseAndFillsTheNewSize) {
     auto drawnBeyondTheOldViewport = [&](const Picture &shot) {
         return shot.width == 900 &&
                shot.fractionNear(skyClearPixel, {800, 0, 900, 650}, 4) < 0.01 &&
-               shot.fractionNear(black, {800, 0, 900, 650}, 4) < 0.01;
+               shot.fractionNear(undrawnPixel, {800, 0, 900, 650}, 4) < 0.01;
     };
     const Picture shot = session.waitForPicture(drawnBeyondTheOldViewport);
     ASSERT_EQ(shot.width, 900);

@@ -72,13 +72,6 @@ protected:
         });
     }
 
-    Window focus() {
-        Window focused = None;
-        int revertTo = 0;
-        XGetInputFocus(x.display, &focused, &revertTo);
-        return focused;
-    }
-
     X11Connection x{""};
     platform::NativeWindow window = platform::noWindow;
     std::thread handBack;
@@ -92,7 +85,8 @@ TEST_F(WindowPlacementGLTest, UnderAWindowManagerWaitsForTheKeyboardToComeBack) 
     const Clock::time_point start = Clock::now();
     platform::prepareFullScreen(window);
     const auto waited = Clock::now() - start;
-    EXPECT_EQ(focus(), window) << "full screen was asked for before the keyboard came back";
+    EXPECT_EQ(inputFocus(x.display), window)
+        << "full screen was asked for before the keyboard came back";
     EXPECT_GE(waited, handBackDelay);
     EXPECT_LT(waited, std::chrono::seconds(3));
 }

@@ -19,6 +19,9 @@ Rgba opaque(const Rgb &colour);
 // just below 178.5 / 255.
 constexpr Rgba skyClearPixel{0, 178, 255, 255};
 
+// What an X window shows before its first frame.
+constexpr Rgba undrawnPixel{0, 0, 0, 255};
+
 // Per channel, for a pixel GL drew and the test predicted: llvmpipe rounds the last bit
 // differently between CPUs.
 constexpr int readBackTolerance = 2;

@@ -177,15 +177,15 @@ Window waitForWindowByTitle(Display *display, const std::string &title,
     return found;
 }
 
+Window inputFocus(Display *display) {
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    return focus;
+}
+
 bool waitForInputFocus(Display *display, Window window, std::chrono::milliseconds timeout) {
-    return waitUntil(
-        [&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(display, &focus, &revert);
-            return focus == window;
-        },
-        timeout);
+    return waitUntil([&] { return inputFocus(display) == window; }, timeout);
 }
 
 void pressKey(Display *display, KeySym keysym) {

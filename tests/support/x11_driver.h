@@ -67,6 +67,8 @@ Window findWindowByTitle(Display *display, const std::string &title);
 Window waitForWindowByTitle(Display *display, const std::string &title,
                             std::chrono::milliseconds timeout);
 
+// The window that holds the keyboard focus now (None, PointerRoot or a window).
+Window inputFocus(Display *display);
 // True once window holds the keyboard focus, false if it does not within timeout.
 bool waitForInputFocus(Display *display, Window window, std::chrono::milliseconds timeout);
 
