@@ -221,7 +221,8 @@ int main(int argc, char **argv) {
         "frame_benchmark: the viewer's onDisplay in an 800 x 600 window against a bare frame\n"
         "with the same buffers and GL calls. Run it under xvfb-run. Each iteration draws one\n"
         "frame of each, so the Time column is the two together; onDisplay_ms and bare_ms are\n"
-        "each frame alone (the figures the README quotes), onDisplayVsBare their ratio.\n\n");
+        "each frame alone (the figures docs/performance.md quotes), onDisplayVsBare their\n"
+        "ratio.\n\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
