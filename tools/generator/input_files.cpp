@@ -17,6 +17,18 @@ struct Listing {
     std::set<std::string> seen; // real paths: a dataset that lists itself is not opened again
 };
 
+// The kernel's own files pass for regular ones.
+bool isSystemFile(const std::string &name) {
+    std::error_code error;
+    const std::string real = std::filesystem::canonical(name, error).string();
+    for (const char *system : {"/proc/", "/sys/", "/dev/"}) {
+        if (real.rfind(system, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // GDAL would open a virtual or remote name just to list it: only real files pass.
 std::string plainFileProblem(const std::string &name) {
     if (name.rfind("/vsi", 0) == 0 || name.find("://") != std::string::npos) {
@@ -26,7 +38,7 @@ std::string plainFileProblem(const std::string &name) {
     if (stat(name.c_str(), &status) != 0) {
         return std::string("cannot be opened: ") + std::strerror(errno);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status.st_mode) || isSystemFile(name)) {
         return "is not a regular file (a device, FIFO, socket or folder is not read)";
     }
     if (access(name.c_str(), R_OK) != 0) {
@@ -56,7 +68,9 @@ bool keep(const std::string &name, const std::string &listedBy, Listing &listing
                                   : "'" + listedBy + "' reads '" + name + "', which " + problem;
         return false;
     }
-    if (!listing.seen.insert(std::filesystem::canonical(name).string()).second) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(name, error);
+    if (!listing.seen.insert(error ? name : real.string()).second) {
         return false;
     }
     listing.files.paths.push_back(std::filesystem::absolute(name).lexically_normal().string());
