@@ -25,6 +25,8 @@ struct GeneratorOptions {
     ImportSettings import;
     bool showHelp = false;
     bool showVersion = false;
+    // Print the files the import would read instead of importing: what a cache's key must cover.
+    bool listInputs = false;
 };
 
 struct ParsedOptions {
