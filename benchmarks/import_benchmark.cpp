@@ -1,13 +1,16 @@
 // Import of elevation models by the real generate_resources: wall time and peak resident memory
 // for SRTM tiles of 1201 and 3601 samples a side and a large tiled GeoTIFF, all made here with
 // GDAL's writers (the large one sparse, with hills in a few of its tiles, so it costs little
-// disk). Usage: import_benchmark [runs] [large side]
+// disk). Each SRTM tile is also decimated by GDAL alone, as `gdal_translate -r average -outsize
+// 1024 1024` does, in the same run: the import's ratio to that read is the figure to watch.
+// Usage: import_benchmark [runs] [large side]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
 #include <string>
 #include <sys/resource.h>
@@ -115,13 +118,38 @@ Measurement importOnce(const std::string &file) {
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
+// Seconds GDAL takes to read the file decimated to the texture's size into a GeoTIFF, or -1.
+double gdalDecimationSeconds(const std::string &file) {
+    const auto start = Clock::now();
+    GDALDatasetUniquePtr input(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    const char *arguments[] = {"-r", "average", "-outsize", "1024", "1024", nullptr};
+    GDALTranslateOptions *options =
+        GDALTranslateOptionsNew(const_cast<char **>(arguments), nullptr);
+    GDALDatasetH output =
+        input ? GDALTranslate("decimated.tif", GDALDataset::ToHandle(input.get()), options, nullptr)
+              : nullptr;
+    GDALTranslateOptionsFree(options);
+    if (output == nullptr) {
+        return -1.0;
+    }
+    GDALClose(output);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 constexpr const char *help =
     "usage: import_benchmark [runs] [large side]\n"
     "Imports three elevation models, made here with GDAL's writers, with the real\n"
     "generate_resources, each `runs` times (3 by default): SRTM tiles of 1201 and 3601\n"
     "samples a side and a sparse tiled GeoTIFF of `large side` (40000 by default).\n"
     "Columns: median and slowest wall time of a whole run, median CPU time (user and\n"
-    "system), and the highest peak resident memory (ru_maxrss) of any run.\n";
+    "system), and the highest peak resident memory (ru_maxrss) of any run. For the SRTM\n"
+    "tiles, GDAL's own decimating read (GDALTranslate -r average -outsize 1024 1024) is\n"
+    "timed as often, and the ratio of the import's median to its median is printed.\n";
 
 } // namespace
 
@@ -136,12 +164,13 @@ int main(int argc, char **argv) {
     struct Input {
         std::string label;
         std::string file;
+        bool comparedWithGdal;
     };
-    const std::vector<Input> inputs = {{"SRTM 1201 x 1201", "N46E007.hgt"},
-                                       {"SRTM 3601 x 3601", "N46E008.hgt"},
+    const std::vector<Input> inputs = {{"SRTM 1201 x 1201", "N46E007.hgt", true},
+                                       {"SRTM 3601 x 3601", "N46E008.hgt", true},
                                        {"GeoTIFF " + std::to_string(largeSide) + " x " +
                                             std::to_string(largeSide) + " tiled, sparse",
-                                        "large.tif"}};
+                                        "large.tif", false}};
     std::printf("Making the inputs in %s\n", folder.path.c_str());
     if (!writeSrtmTile(inputs[0].file, 1201) || !writeSrtmTile(inputs[1].file, 3601) ||
         !writeLargeGeoTiff(inputs[2].file, largeSide)) {
@@ -149,8 +178,8 @@ int main(int argc, char **argv) {
                      folder.path.c_str(), CPLGetLastErrorMsg());
         return 1;
     }
-    std::printf("%-36s %10s %10s %14s %14s\n", "input", "median s", "slowest s", "median CPU s",
-                "peak RSS MiB");
+    std::printf("%-36s %10s %10s %14s %14s %12s %12s\n", "input", "median s", "slowest s",
+                "median CPU s", "peak RSS MiB", "GDAL read s", "ratio");
     for (const Input &input : inputs) {
         std::vector<double> seconds;
         std::vector<double> cpuSeconds;
@@ -166,11 +195,23 @@ int main(int argc, char **argv) {
             cpuSeconds.push_back(m.cpuSeconds);
             peakKiB = std::max(peakKiB, m.peakKiB);
         }
-        std::sort(seconds.begin(), seconds.end());
-        std::sort(cpuSeconds.begin(), cpuSeconds.end());
-        std::printf("%-36s %10.3f %10.3f %14.3f %14.1f\n", input.label.c_str(),
-                    seconds[seconds.size() / 2], seconds.back(), cpuSeconds[cpuSeconds.size() / 2],
+        std::vector<double> gdalSeconds;
+        for (int run = 0; input.comparedWithGdal && run < runs; ++run) {
+            gdalSeconds.push_back(gdalDecimationSeconds(input.file));
+            if (gdalSeconds.back() < 0.0) {
+                std::fprintf(stderr, "import_benchmark: GDAL cannot decimate %s: %s\n",
+                             input.file.c_str(), CPLGetLastErrorMsg());
+                return 1;
+            }
+        }
+        std::printf("%-36s %10.3f %10.3f %14.3f %14.1f", input.label.c_str(), median(seconds),
+                    *std::max_element(seconds.begin(), seconds.end()), median(cpuSeconds),
                     peakKiB / 1024.0);
+        if (input.comparedWithGdal) {
+            std::printf(" %12.3f %12.2f", median(gdalSeconds),
+                        median(seconds) / median(gdalSeconds));
+        }
+        std::printf("\n");
     }
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include "generator_options.h"
 #include "heightmap_import.h"
+#include "map_texture.h"
+#include "scene_files.h"
 #include "scene_folder.h"
 
 namespace {
@@ -34,12 +36,12 @@ int run(const GeneratorOptions &options) {
             std::cout << line << "\n";
         }
         std::cout << "Output: " << absoluteFolder(options.outputFolder) << std::endl;
-        // The map stands on a plinth inside the square: its border is all one level.
-        files = buildScaledScene(
-            imported.field, EdgeMode::clamp, imported.scale,
-            TextureStyle{imported.metres ? TextureColouring::elevation : TextureColouring::relative,
-                         imported.plinthLevel},
-            options.seed, std::cout);
+        const MapTexture texture = prepareMapTexture(imported, options.texture, std::cout);
+        if (!texture.error.empty()) {
+            return fail(texture.error);
+        }
+        files = buildImportedScene(imported.field, imported.scale, texture.colouring, options.seed,
+                                   {options.outputFolder, installedDefaultScene()}, std::cout);
     }
     const std::string error = writeScene(options.outputFolder, files);
     if (!error.empty()) {

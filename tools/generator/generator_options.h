@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "heightmap_import.h"
+#include "terrain_texture.h"
 
 constexpr std::uint64_t defaultSeed = 7; // picked for a good-looking default landscape
 constexpr const char *defaultOutputFolder = "Resources/Textures";
@@ -16,6 +17,7 @@ struct GeneratorOptions {
     std::uint64_t seed = defaultSeed;
     std::string importPath; // empty: the generated landscape
     ImportSettings import;
+    TextureOptions texture;
     bool showHelp = false;
     bool showVersion = false;
 };
