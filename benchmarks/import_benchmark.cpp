@@ -12,6 +12,7 @@
 #include <gdal_priv.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -103,12 +104,7 @@ struct Measurement {
     int status;
 };
 
-Measurement importOnce(const std::string &file) {
-    const auto start = Clock::now();
-    const pid_t pid = startGenerator({"--import", file, "--output", "out"});
-    if (pid == -1) {
-        return {0.0, 0.0, 0, -1};
-    }
+Measurement finished(pid_t pid, Clock::time_point start) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -118,9 +114,18 @@ Measurement importOnce(const std::string &file) {
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-// Seconds GDAL takes to read the file decimated to the texture's size into a GeoTIFF, or -1.
-double gdalDecimationSeconds(const std::string &file) {
+Measurement importOnce(const std::string &file) {
     const auto start = Clock::now();
+    const pid_t pid = startGenerator({"--import", file, "--output", "out"});
+    if (pid == -1) {
+        return {0.0, 0.0, 0, -1};
+    }
+    return finished(pid, start);
+}
+
+// GDAL's own decimating read of the file to the texture's size into a GeoTIFF, as
+// `gdal_translate -r average -outsize 1024 1024` makes it; true on success.
+bool decimateWithGdal(const std::string &file) {
     GDALDatasetUniquePtr input(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
     const char *arguments[] = {"-r", "average", "-outsize", "1024", "1024", nullptr};
     GDALTranslateOptions *options =
@@ -129,11 +134,27 @@ double gdalDecimationSeconds(const std::string &file) {
         input ? GDALTranslate("decimated.tif", GDALDataset::ToHandle(input.get()), options, nullptr)
               : nullptr;
     GDALTranslateOptionsFree(options);
-    if (output == nullptr) {
-        return -1.0;
+    if (output != nullptr) {
+        GDALClose(output);
     }
-    GDALClose(output);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return output != nullptr;
+}
+
+constexpr const char *decimateCommand = "--gdal-decimate";
+
+// The decimating read in a fresh process of this program, so that it pays for loading GDAL and
+// registering its drivers as the import and gdal_translate do.
+Measurement decimateOnce(const std::string &file) {
+    std::string self = "/proc/self/exe";
+    std::string command = decimateCommand;
+    std::string input = file;
+    char *argv[] = {self.data(), command.data(), input.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+        return {0.0, 0.0, 0, -1};
+    }
+    return finished(pid, start);
 }
 
 double median(std::vector<double> values) {
@@ -148,14 +169,19 @@ constexpr const char *help =
     "samples a side and a sparse tiled GeoTIFF of `large side` (40000 by default).\n"
     "Columns: median and slowest wall time of a whole run, median CPU time (user and\n"
     "system), and the highest peak resident memory (ru_maxrss) of any run. For the SRTM\n"
-    "tiles, GDAL's own decimating read (GDALTranslate -r average -outsize 1024 1024) is\n"
-    "timed as often, and the ratio of the import's median to its median is printed.\n";
+    "tiles, GDAL's own decimating read (GDALTranslate -r average -outsize 1024 1024, in a\n"
+    "process of its own as gdal_translate runs) is timed as often: its median wall time,\n"
+    "its peak resident memory, and the ratio of the import's median to its median.\n";
 
 } // namespace
 
 int main(int argc, char **argv) {
     if (answerHelp(argc, argv, help)) {
         return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == decimateCommand) {
+        GDALAllRegister();
+        return decimateWithGdal(argv[2]) ? 0 : 1;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int largeSide = argc > 2 ? std::max(1024, std::atoi(argv[2])) : 40000;
@@ -178,8 +204,8 @@ int main(int argc, char **argv) {
                      folder.path.c_str(), CPLGetLastErrorMsg());
         return 1;
     }
-    std::printf("%-36s %10s %10s %14s %14s %12s %12s\n", "input", "median s", "slowest s",
-                "median CPU s", "peak RSS MiB", "GDAL read s", "ratio");
+    std::printf("%-36s %10s %10s %14s %14s %10s %10s %8s\n", "input", "median s", "slowest s",
+                "median CPU s", "peak RSS MiB", "GDAL s", "GDAL MiB", "ratio");
     for (const Input &input : inputs) {
         std::vector<double> seconds;
         std::vector<double> cpuSeconds;
@@ -196,19 +222,22 @@ int main(int argc, char **argv) {
             peakKiB = std::max(peakKiB, m.peakKiB);
         }
         std::vector<double> gdalSeconds;
+        long gdalPeakKiB = 0;
         for (int run = 0; input.comparedWithGdal && run < runs; ++run) {
-            gdalSeconds.push_back(gdalDecimationSeconds(input.file));
-            if (gdalSeconds.back() < 0.0) {
-                std::fprintf(stderr, "import_benchmark: GDAL cannot decimate %s: %s\n",
-                             input.file.c_str(), CPLGetLastErrorMsg());
+            const Measurement m = decimateOnce(input.file);
+            if (m.status != 0) {
+                std::fprintf(stderr, "import_benchmark: GDAL cannot decimate %s (status %d)\n",
+                             input.file.c_str(), m.status);
                 return 1;
             }
+            gdalSeconds.push_back(m.seconds);
+            gdalPeakKiB = std::max(gdalPeakKiB, m.peakKiB);
         }
         std::printf("%-36s %10.3f %10.3f %14.3f %14.1f", input.label.c_str(), median(seconds),
                     *std::max_element(seconds.begin(), seconds.end()), median(cpuSeconds),
                     peakKiB / 1024.0);
         if (input.comparedWithGdal) {
-            std::printf(" %12.3f %12.2f", median(gdalSeconds),
+            std::printf(" %10.3f %10.1f %8.2f", median(gdalSeconds), gdalPeakKiB / 1024.0,
                         median(seconds) / median(gdalSeconds));
         }
         std::printf("\n");

@@ -29,17 +29,20 @@ int run(const GeneratorOptions &options) {
         if (!imported.error.empty()) {
             return fail(imported.error);
         }
+        const MapTexture texture = prepareMapTexture(imported, options.texture);
+        if (!texture.error.empty()) {
+            return fail(texture.error);
+        }
         for (const std::string &line : imported.summary) {
+            std::cout << line << "\n";
+        }
+        for (const std::string &line : texture.summary) {
             std::cout << line << "\n";
         }
         for (const std::string &line : imported.warnings) {
             std::cout << line << "\n";
         }
         std::cout << "Output: " << absoluteFolder(options.outputFolder) << std::endl;
-        const MapTexture texture = prepareMapTexture(imported, options.texture, std::cout);
-        if (!texture.error.empty()) {
-            return fail(texture.error);
-        }
         files = buildImportedScene(imported.field, imported.scale, texture.colouring, options.seed,
                                    {options.outputFolder, installedDefaultScene()}, std::cout);
     }

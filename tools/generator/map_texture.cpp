@@ -1,12 +1,12 @@
 #include "map_texture.h"
 
 #include <cmath>
+#include <sstream>
 
 #include "colour_table.h"
 #include "drape_image.h"
 
-MapTexture prepareMapTexture(const ImportedHeights &imported, const TextureOptions &options,
-                             std::ostream &progress) {
+MapTexture prepareMapTexture(const ImportedHeights &imported, const TextureOptions &options) {
     MapTexture texture;
     MapColouring &colouring = texture.colouring;
     colouring.colouring =
@@ -25,6 +25,8 @@ MapTexture prepareMapTexture(const ImportedHeights &imported, const TextureOptio
             return texture;
         }
         colouring.table = rampOf(table, imported.lowest, imported.highest);
+        texture.summary.push_back("Colours: " + options.colourTablePath + ", " +
+                                  std::to_string(table.entries.size()) + " entries");
     }
     if (!options.drapePath.empty()) {
         DrapeImage drape = warpDrape(options.drapePath, imported.ground, terrainTextureSize);
@@ -32,9 +34,15 @@ MapTexture prepareMapTexture(const ImportedHeights &imported, const TextureOptio
             texture.error = drape.error;
             return texture;
         }
-        progress << "Drape: " << options.drapePath << ", covering "
-                 << std::lround(100.0 * drape.mapShare) << " % of the map" << std::endl;
+        texture.summary.push_back("Drape: " + options.drapePath + ", covering " +
+                                  std::to_string(std::lround(100.0 * drape.mapShare)) +
+                                  " % of the map" +
+                                  (options.shadeDrape ? ", hillshaded" : ", as it is"));
         colouring.drape = std::move(drape.rgba);
     }
+    std::ostringstream sun;
+    sun << "Sun: azimuth " << options.sun.azimuth << ", altitude " << options.sun.altitude
+        << " degrees";
+    texture.summary.push_back(sun.str());
     return texture;
 }

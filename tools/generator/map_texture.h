@@ -3,16 +3,16 @@
 // anything is written, so that a bad one is refused with the output untouched.
 #pragma once
 
-#include <ostream>
 #include <string>
+#include <vector>
 
 #include "heightmap_import.h"
 #include "terrain_texture.h"
 
 struct MapTexture {
     MapColouring colouring;
+    std::vector<std::string> summary; // "Name: value" lines for the user
     std::string error;
 };
 
-MapTexture prepareMapTexture(const ImportedHeights &imported, const TextureOptions &options,
-                             std::ostream &progress);
+MapTexture prepareMapTexture(const ImportedHeights &imported, const TextureOptions &options);

@@ -108,38 +108,45 @@ RgbImage bakeTerrainTexture(const HeightField &source, const HeightScale &scale,
 RgbImage bakeMapTexture(const HeightField &source, const HeightScale &scale,
                         const MapColouring &colouring) {
     const int size = terrainTextureSize;
-    const HeightField surface = resample(source, size, size, 0.5f * source.width / heightmapSize,
-                                         0.5f * source.height / heightmapSize, EdgeMode::clamp);
+    // Texels sit half a heightmap sample along the source: an import's square has the texture's
+    // size, so that is a whole number of samples and needs no resampling.
+    const bool sameSize = source.width == size && source.height == size;
+    const HeightField resampled =
+        sameSize ? HeightField{}
+                 : resample(source, size, size, 0.5f * source.width / heightmapSize,
+                            0.5f * source.height / heightmapSize, EdgeMode::clamp);
+    const HeightField &surface = sameSize ? source : resampled;
+    const int shift = sameSize ? size / heightmapSize / 2 : 0;
     const glm::vec3 sun = sunDirectionOf(colouring.sun);
     RgbImage image{size, size, std::vector<std::uint8_t>(std::size_t(size) * size * 3)};
-    std::vector<float> mesh(surface.samples.size());
-    for (std::size_t i = 0; i < mesh.size(); ++i) {
-        mesh[i] = scale.toByteUnits(surface.samples[i]) * heightPerByte;
-    }
-    const auto meshHeight = [&](int x, int z) {
-        return mesh[std::size_t(std::clamp(z, 0, size - 1)) * size + std::clamp(x, 0, size - 1)];
+    // Heights in the source's unit around a texel, clamped at the border; the gradient is taken
+    // to mesh units afterwards.
+    const auto heightAt = [&](int x, int z) {
+        return surface.at(std::clamp(x + shift, 0, size - 1), std::clamp(z + shift, 0, size - 1));
     };
+    const float meshPerSourceUnit = scale.factor * heightPerByte;
     for (int z = 0; z < size; ++z) {
         for (int x = 0; x < size; ++x) {
             // Horn's 3 x 3 gradient, as gdaldem hillshade takes it; z grows southwards.
             const float east =
-                meshHeight(x + 1, z - 1) + 2.0f * meshHeight(x + 1, z) + meshHeight(x + 1, z + 1);
+                heightAt(x + 1, z - 1) + 2.0f * heightAt(x + 1, z) + heightAt(x + 1, z + 1);
             const float west =
-                meshHeight(x - 1, z - 1) + 2.0f * meshHeight(x - 1, z) + meshHeight(x - 1, z + 1);
+                heightAt(x - 1, z - 1) + 2.0f * heightAt(x - 1, z) + heightAt(x - 1, z + 1);
             const float south =
-                meshHeight(x - 1, z + 1) + 2.0f * meshHeight(x, z + 1) + meshHeight(x + 1, z + 1);
+                heightAt(x - 1, z + 1) + 2.0f * heightAt(x, z + 1) + heightAt(x + 1, z + 1);
             const float north =
-                meshHeight(x - 1, z - 1) + 2.0f * meshHeight(x, z - 1) + meshHeight(x + 1, z - 1);
-            const float slopeX = (east - west) / (8.0f * meshUnitsPerTexel);
-            const float slopeZ = (south - north) / (8.0f * meshUnitsPerTexel);
+                heightAt(x - 1, z - 1) + 2.0f * heightAt(x, z - 1) + heightAt(x + 1, z - 1);
+            const float slopeX = (east - west) * meshPerSourceUnit / (8.0f * meshUnitsPerTexel);
+            const float slopeZ = (south - north) * meshPerSourceUnit / (8.0f * meshUnitsPerTexel);
             const glm::vec3 normal = glm::normalize(glm::vec3(-slopeX, 1.0f, -slopeZ));
             const float light = ambientLight + (1.0f - ambientLight) *
                                                    std::max(0.0f, glm::dot(normal, sun)) / sun.y;
-            const float height = surface.at(x, z);
+            const float height = heightAt(x, z);
             const std::size_t texel = std::size_t(z) * size + x;
             glm::vec3 colour = plinthColour * light;
             if (height > colouring.plinthLevel) {
-                colour = colourOfHeight(height, std::hypot(slopeX, slopeZ), colouring);
+                const float slope = std::sqrt(slopeX * slopeX + slopeZ * slopeZ);
+                colour = colourOfHeight(height, slope, colouring);
                 if (!colouring.table.empty()) {
                     const glm::vec4 entry = colouring.table.at(height);
                     colour = glm::mix(colour, glm::vec3(entry), entry.a);
