@@ -14,9 +14,9 @@
 
 #include "elevation_raster.h"
 #include "generator_run.h"
-#include "source_tree.h"
 #include "heightmap_import.h"
 #include "png_fixture.h"
+#include "source_tree.h"
 #include "temp_directory.h"
 #include "text_lines.h"
 

@@ -15,6 +15,7 @@ constexpr float heightPerByte = 1.0f / heightmapBytesPerUnit; // mesh units
 constexpr float shadingRelief = 2.0f;
 // Ground of an imported map turned away from the sun keeps this share of its light.
 constexpr float ambientLight = 0.35f;
+constexpr float lightSteps = 4096.0f;
 
 glm::vec3 groundColour(float height, float slope, float variation) {
     const glm::vec3 sand(0.74f, 0.68f, 0.50f);
@@ -139,8 +140,13 @@ RgbImage bakeMapTexture(const HeightField &source, const HeightScale &scale,
             const float slopeX = (east - west) * meshPerSourceUnit / (8.0f * meshUnitsPerTexel);
             const float slopeZ = (south - north) * meshPerSourceUnit / (8.0f * meshUnitsPerTexel);
             const glm::vec3 normal = glm::normalize(glm::vec3(-slopeX, 1.0f, -slopeZ));
-            const float light = ambientLight + (1.0f - ambientLight) *
-                                                   std::max(0.0f, glm::dot(normal, sun)) / sun.y;
+            // In steps far finer than a byte's, so that the resampling's rounding noise on level
+            // ground cannot tip a colour that lies halfway between two bytes.
+            const float light =
+                std::round(lightSteps *
+                           (ambientLight + (1.0f - ambientLight) *
+                                               std::max(0.0f, glm::dot(normal, sun)) / sun.y)) /
+                lightSteps;
             const float height = heightAt(x, z);
             const std::size_t texel = std::size_t(z) * size + x;
             glm::vec3 colour = plinthColour * light;
