@@ -171,7 +171,8 @@ constexpr const char *help =
     "system), and the highest peak resident memory (ru_maxrss) of any run. For the SRTM\n"
     "tiles, GDAL's own decimating read (GDALTranslate -r average -outsize 1024 1024, in a\n"
     "process of its own as gdal_translate runs) is timed as often: its median wall time,\n"
-    "its peak resident memory, and the ratio of the import's median to its median.\n";
+    "its peak resident memory, and the ratios of the import's medians to its medians, of\n"
+    "wall time (ratio) and of CPU time (CPU ratio, steadier on a machine others share).\n";
 
 } // namespace
 
@@ -204,8 +205,8 @@ int main(int argc, char **argv) {
                      folder.path.c_str(), CPLGetLastErrorMsg());
         return 1;
     }
-    std::printf("%-36s %10s %10s %14s %14s %10s %10s %8s\n", "input", "median s", "slowest s",
-                "median CPU s", "peak RSS MiB", "GDAL s", "GDAL MiB", "ratio");
+    std::printf("%-36s %10s %10s %14s %14s %10s %10s %8s %10s\n", "input", "median s", "slowest s",
+                "median CPU s", "peak RSS MiB", "GDAL s", "GDAL MiB", "ratio", "CPU ratio");
     for (const Input &input : inputs) {
         std::vector<double> seconds;
         std::vector<double> cpuSeconds;
@@ -222,6 +223,7 @@ int main(int argc, char **argv) {
             peakKiB = std::max(peakKiB, m.peakKiB);
         }
         std::vector<double> gdalSeconds;
+        std::vector<double> gdalCpuSeconds;
         long gdalPeakKiB = 0;
         for (int run = 0; input.comparedWithGdal && run < runs; ++run) {
             const Measurement m = decimateOnce(input.file);
@@ -231,14 +233,16 @@ int main(int argc, char **argv) {
                 return 1;
             }
             gdalSeconds.push_back(m.seconds);
+            gdalCpuSeconds.push_back(m.cpuSeconds);
             gdalPeakKiB = std::max(gdalPeakKiB, m.peakKiB);
         }
         std::printf("%-36s %10.3f %10.3f %14.3f %14.1f", input.label.c_str(), median(seconds),
                     *std::max_element(seconds.begin(), seconds.end()), median(cpuSeconds),
                     peakKiB / 1024.0);
         if (input.comparedWithGdal) {
-            std::printf(" %10.3f %10.1f %8.2f", median(gdalSeconds), gdalPeakKiB / 1024.0,
-                        median(seconds) / median(gdalSeconds));
+            std::printf(" %10.3f %10.1f %8.2f %10.2f", median(gdalSeconds), gdalPeakKiB / 1024.0,
+                        median(seconds) / median(gdalSeconds),
+                        median(cpuSeconds) / median(gdalCpuSeconds));
         }
         std::printf("\n");
     }
