@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <sys/stat.h>
+
+#include "regular_file.h"
 
 namespace {
 
@@ -58,20 +58,6 @@ std::string parseEntry(const std::vector<std::string> &fields, ColourEntry &entr
     return "";
 }
 
-std::string fileProblem(const std::string &path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return std::string("cannot be opened: ") + std::strerror(errno);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return "is not a regular file";
-    }
-    if (std::uintmax_t(status.st_size) > largestTableBytes) {
-        return "is too large for a colour table (over 1 MiB)";
-    }
-    return "";
-}
-
 } // namespace
 
 // Read by hand rather than through GDALDEMProcessing("color-relief"): GDAL's parser does not
@@ -83,15 +69,19 @@ ColourTable readColourTable(const std::string &path) {
         table.error = "colour table '" + path + "' " + reason;
         return table;
     };
-    if (const std::string problem = fileProblem(path); !problem.empty()) {
-        return refuse(problem);
+    const RegularFile file = regularFile(path);
+    if (!file.error.empty()) {
+        return refuse(file.error);
     }
-    std::ifstream file(path);
-    if (!file) {
+    if (file.size > largestTableBytes) {
+        return refuse("is too large for a colour table (over 1 MiB)");
+    }
+    std::ifstream text(path);
+    if (!text) {
         return refuse("cannot be opened");
     }
     std::string line;
-    for (int number = 1; std::getline(file, line); ++number) {
+    for (int number = 1; std::getline(text, line); ++number) {
         const std::vector<std::string> fields = fieldsOf(line);
         if (fields.empty() || fields[0][0] == '#') {
             continue;
@@ -106,7 +96,7 @@ ColourTable readColourTable(const std::string &path) {
             table.entries.push_back(entry);
         }
     }
-    if (file.bad()) {
+    if (text.bad()) {
         return refuse("cannot be read");
     }
     if (table.entries.empty()) {

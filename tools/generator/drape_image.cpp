@@ -1,27 +1,14 @@
 #include "drape_image.h"
 
-#include <cerrno>
 #include <cpl_string.h>
-#include <cstring>
 #include <gdal_priv.h>
 #include <gdal_utils.h>
 #include <ogr_spatialref.h>
-#include <sys/stat.h>
+
+#include "raster_source.h"
+#include "regular_file.h"
 
 namespace {
-
-std::string lastMessage() {
-    const std::string message = CPLGetLastErrorMsg();
-    return message.substr(0, message.find('\n'));
-}
-
-std::string fileProblem(const std::string &path) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0) {
-        return std::string("cannot be opened: ") + std::strerror(errno);
-    }
-    return S_ISREG(status.st_mode) ? "" : "is not a regular file";
-}
 
 bool hasAlpha(GDALDataset &image, int band) {
     return band <= image.GetRasterCount() &&
@@ -134,8 +121,8 @@ DrapeImage warpDrape(const std::string &path, const TextureGround &ground, int s
         drape.error = "image '" + path + "' " + reason;
         return drape;
     };
-    if (const std::string problem = fileProblem(path); !problem.empty()) {
-        return refuse(problem);
+    if (const RegularFile file = regularFile(path); !file.error.empty()) {
+        return refuse(file.error);
     }
     CPLErrorReset();
     GDALDatasetUniquePtr image(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
@@ -151,16 +138,16 @@ DrapeImage warpDrape(const std::string &path, const TextureGround &ground, int s
         GDALTranslate("", GDALDataset::ToHandle(image.get()), options, nullptr)));
     GDALTranslateOptionsFree(options);
     if (!picture) {
-        return refuse("cannot be read as a picture: " + lastMessage());
+        return refuse("cannot be read as a picture: " + lastGdalMessage());
     }
     GDALDatasetUniquePtr warped = warpedPicture(*picture, ground, side);
     if (!warped) {
-        return refuse("cannot be placed on the map: " + lastMessage());
+        return refuse("cannot be placed on the map: " + lastGdalMessage());
     }
     drape.rgba.resize(std::size_t(side) * side * 4);
     if (warped->RasterIO(GF_Read, 0, 0, side, side, drape.rgba.data(), side, side, GDT_Byte, 4,
                          nullptr, 4, 4 * side, 1, nullptr) != CE_None) {
-        return refuse("cannot be read: " + lastMessage());
+        return refuse("cannot be read: " + lastGdalMessage());
     }
     drape.mapShare = coveredShare(drape, ground, side);
     if (drape.mapShare == 0.0) {

@@ -50,19 +50,20 @@ glm::vec3 waterColour(float share) {
 
 const glm::vec3 plinthColour(0.36f, 0.33f, 0.30f);
 
-// Sea or land by the map's own data: below the sea level the user named, or below 0 m for
+// Sea or land by the map's own data: at or below the sea level the user named, or below 0 m for
 // elevations when none was named.
 glm::vec3 colourOfHeight(float height, float slope, const MapColouring &colouring) {
     const bool elevation = colouring.colouring == TextureColouring::elevation;
-    const bool hasSea = colouring.seaLevelGiven || elevation;
     const float seaLevel = colouring.seaLevelGiven ? colouring.seaLevel : 0.0f;
     const bool sea = colouring.seaLevelGiven ? height <= seaLevel : elevation && height < 0.0f;
-    if (hasSea && sea) {
+    if (sea) {
         const float depthRange = seaLevel - colouring.lowest;
         return waterColour(depthRange > 0.0f ? (seaLevel - height) / depthRange : 0.0f);
     }
     if (elevation) {
-        return groundColour(seaLevelBand + height / metresPerBand, slope, 0.0f);
+        // Dry land below 0 m (under a lower sea level) is green lowland too, never sand.
+        return groundColour(std::max(seaLevelBand, seaLevelBand + height / metresPerBand), slope,
+                            0.0f);
     }
     const float range = colouring.highest - colouring.lowest;
     return groundColour(range > 0.0f ? (height - colouring.lowest) / range : 0.0f, slope, 0.0f);
