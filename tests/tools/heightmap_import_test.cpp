@@ -14,9 +14,9 @@
 
 #include "elevation_raster.h"
 #include "generator_run.h"
-#include "source_tree.h"
 #include "heightmap_import.h"
 #include "png_fixture.h"
+#include "source_tree.h"
 #include "temp_directory.h"
 #include "text_lines.h"
 
@@ -215,7 +215,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"exaggerationNotANumber",
                                {1, 2},
                                "--import input --vertical-exaggeration lots",
-                               "a number above 0"},
+                               "a finite number above 0"},
+                      BadInput{"exaggerationZero",
+                               {1, 2},
+                               "--import input --vertical-exaggeration 0",
+                               "a finite number above 0"},
+                      BadInput{"exaggerationNegative",
+                               {1, 2},
+                               "--import input --vertical-exaggeration -2",
+                               "a finite number above 0"},
+                      BadInput{"exaggerationNan",
+                               {1, 2},
+                               "--import input --vertical-exaggeration nan",
+                               "a finite number above 0"},
+                      BadInput{"exaggerationInfinite",
+                               {1, 2},
+                               "--import input --vertical-exaggeration inf",
+                               "a finite number above 0"},
+                      BadInput{"exaggerationOverflow",
+                               {1, 2},
+                               "--import input --vertical-exaggeration 1e999",
+                               "a finite number above 0"},
                       BadInput{"exaggerationWithoutImport",
                                {},
                                "--vertical-exaggeration 2",

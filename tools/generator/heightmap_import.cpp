@@ -195,11 +195,11 @@ constexpr double samplesPerUnit = double(importSquareSize) / heightmapSize;
 // four world units it would be a speck on the plinth.
 constexpr int smallestMapSide = 4 * importSquareSize / heightmapSize;
 
-// A factor as the user may have given it: fixed decimals hide a tiny or a huge one.
-std::string factorText(double value) {
-    std::ostringstream text;
-    text << std::setprecision(3) << value;
-    return text.str();
+// Fixed decimals would hide a tiny value; an exponent would puzzle the user.
+std::string significant(double value, int digits = 3) {
+    const int magnitude =
+        value > 0.0 && std::isfinite(value) ? int(std::floor(std::log10(value))) : 0;
+    return number(value, std::clamp(digits - 1 - magnitude, 0, 12));
 }
 
 std::string footprintOf(const MapPlacement &place) {
@@ -271,36 +271,37 @@ ScaleChoice chooseScale(const MapRead &map, const MapHeights &heights, float bas
     const DefaultScale byDefault = defaultScale(groundSide, fills);
     const double chosen = asked > 0.0 ? asked : byDefault.exaggeration;
     const bool shrunk = chosen > fills * (1.0 + 1e-6);
-    const double side = shrunk ? std::floor(wholeMapSide * fills / chosen) : wholeMapSide;
+    // A hair of slack, so that the default's smallest map comes out at its whole side.
+    const double side = shrunk ? std::floor(wholeMapSide * fills / chosen + 1e-6) : wholeMapSide;
     if (!(side >= smallestMapSide)) {
         return {whole, wholePlace, "", "",
                 "would stand under " + std::to_string(smallestMapSide / int(samplesPerUnit)) +
                     " world units across to fit its relief at a vertical exaggeration of " +
-                    factorText(chosen) + "; at most " +
-                    factorText(fills * wholeMapSide / smallestMapSide) + " is taken"};
+                    significant(chosen) + "; at most " +
+                    significant(fills * wholeMapSide / smallestMapSide) + " is taken"};
     }
     const MapPlacement place = placeMap(map.groundWidth, map.groundHeight, int(side));
     const HeightScale scale{base, float(chosen * heightmapBytesPerUnit / metresPerUnit(side))};
     const double reliefLevels = scale.factor * (heights.highest - heights.lowest);
     if (!(reliefLevels >= 1.0)) {
         return {whole, wholePlace, "", "",
-                "would be flat at a vertical exaggeration of " + factorText(chosen) +
+                "would be flat at a vertical exaggeration of " + significant(chosen) +
                     ": its relief under one level of the heightmap; at least " +
-                    factorText(chosen / reliefLevels) + " is needed"};
+                    significant(chosen / reliefLevels) + " is needed"};
     }
     const std::string levels = "; the heights use 0 to " +
                                number(scale.toByteUnits(heights.highest), 0) +
                                " of the 0-255 range";
-    const std::string exaggeration = asked > 0.0
-                                         ? number(chosen, 2) + "x as asked" + levels
-                                         : number(chosen, 2) + "x by default: " + byDefault.reason +
-                                               levels + " (--vertical-exaggeration X for another)";
+    const std::string exaggeration =
+        asked > 0.0 ? significant(chosen, 4) + "x as asked" + levels
+                    : significant(chosen, 4) + "x by default: " + byDefault.reason + levels +
+                          " (--vertical-exaggeration X for another)";
     std::string footprint =
-        footprintOf(place) + ", one unit " + number(metresPerUnit(side), 1) + " m across";
+        footprintOf(place) + ", one unit " + significant(metresPerUnit(side), 4) + " m across";
     if (shrunk) {
         footprint += ", smaller than the whole square so that the relief fits (at full size at "
                      "most " +
-                     number(fills, 2) + "x fits)";
+                     significant(fills, 4) + "x fits)";
     }
     return {scale, place, exaggeration, footprint, ""};
 }
