@@ -187,8 +187,8 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
     case verticalExaggeration:
         return parseExaggeration(value, options.import.verticalExaggeration)
                    ? ""
-                   : "--vertical-exaggeration takes a number above 0, e.g. 2.5, not '" + value +
-                         "'";
+                   : "--vertical-exaggeration takes a finite number above 0, e.g. 2.5, not '" +
+                         value + "'";
     }
     return "";
 }
@@ -270,9 +270,18 @@ std::string generatorHelp(const std::string &commandName) {
            "                      or laid at the base, north is put up, ground proportions kept,\n"
            "                      and the map stands on a plinth\n"
            "  --vertical-exaggeration X\n"
-           "                      heights X times steeper than the ground's own scale (default:\n"
-           "                      the heights fill the whole 0-255 range; the import says the\n"
-           "                      exaggeration that gives)\n"
+           "                      heights X times steeper than the ground's own scale, any X\n"
+           "                      above 0; a relief too high for the scene's 25.5 units at X\n"
+           "                      stands smaller on a wider plinth. Default: the square root of\n"
+           "                      the longer ground side over " +
+           std::to_string(int(defaultExaggerationSpan / 1000.0)) +
+           " km, at least 1x (45x for a\n"
+           "                      4000 km continent, 5x for a 50 km plain); where the relief\n"
+           "                      would not fit, less, down to what fills the range, yet a\n"
+           "                      steep small area stays at 1x on a smaller map, down to 1/" +
+           std::to_string(defaultShrinkLimit) +
+           "\n"
+           "                      of the square. The import states the one it took\n"
            "  --drape IMAGE       lay a picture over the map: an orthophoto, a scanned map or\n"
            "                      any raster GDAL reads (RGB, RGBA, palette or grey), warped\n"
            "                      onto the map's ground; without georeference it is taken to\n"

@@ -29,8 +29,15 @@ struct RawLayout {
 
 struct ImportSettings {
     RawLayout raw;
-    double verticalExaggeration = 0.0; // 0: the heights fill the whole 0-255 range
+    double verticalExaggeration = 0.0; // 0: by the default rule
 };
+
+// Without a chosen exaggeration the heights are exaggerated by the square root of the ground's
+// longer side over this many metres, at least 1x; where the relief would not fit the 0-255
+// range, less, down to what fills it, or true scale on a map standing smaller, down to this
+// share of the square's side.
+constexpr double defaultExaggerationSpan = 2000.0;
+constexpr int defaultShrinkLimit = 8; // the map's side at least 1/8 of the square's
 
 // Sides of the smallest map taken, in samples.
 constexpr int minimumImportSize = 32;
