@@ -3,6 +3,7 @@
 #include <cpl_string.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
+#include <regex>
 
 Raster makeRaster(int width, int height, const std::function<double(int, int)> &heightAt) {
     Raster raster;
@@ -43,6 +44,10 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
                              raster.height, GDT_Float64, 0, 0, nullptr),
               CE_None);
     band->SetUnitType(raster.unit.c_str());
+    if (raster.scale != 1.0 || raster.offset != 0.0) {
+        band->SetScale(raster.scale);
+        band->SetOffset(raster.offset);
+    }
     if (raster.hasNoData) {
         band->SetNoDataValue(raster.noData);
     }
@@ -65,6 +70,11 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
     GDALDatasetUniquePtr copy(writer->CreateCopy(path.c_str(), dataset.get(), FALSE,
                                                  creationOptions.List(), nullptr, nullptr));
     ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
+}
+
+bool showsNonFiniteNumber(const std::string &text) {
+    static const std::regex number("(^|[^a-z])(nan|inf)([^a-z]|x|$)", std::regex::icase);
+    return std::regex_search(text, number);
 }
 
 glm::vec3 ImportedScene::colourAt(int x, int z) const {
@@ -120,4 +130,15 @@ Box mapBox(const ImportedScene &scene) {
         }
     }
     return box;
+}
+
+void expectRisingEastwards(const ImportedScene &scene) {
+    const Box box = mapBox(scene);
+    ASSERT_GT(box.width(), 100);
+    for (int z = box.top + 2; z <= box.bottom - 2; ++z) {
+        for (int x = box.left + 2; x < box.right - 2; ++x) {
+            ASSERT_GE(scene.at(x + 1, z), scene.at(x, z) - 1) << "at " << x << ", " << z;
+        }
+        ASSERT_GT(scene.at(box.right - 2, z), scene.at(box.left + 2, z) + 150) << "row " << z;
+    }
 }

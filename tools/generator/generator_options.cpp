@@ -19,6 +19,7 @@ enum OptionId {
     byteOrder,
     rawType,
     verticalExaggeration,
+    noData,
     version
 };
 
@@ -30,6 +31,7 @@ const option longOptions[] = {
     {"byte-order", required_argument, nullptr, byteOrder},
     {"raw-type", required_argument, nullptr, rawType},
     {"vertical-exaggeration", required_argument, nullptr, verticalExaggeration},
+    {"nodata", required_argument, nullptr, noData},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
     {nullptr, 0, nullptr, 0}};
@@ -86,6 +88,13 @@ bool parseExaggeration(const std::string &text, double &value) {
     return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0.0;
 }
 
+// Any finite number: a nodata value may lie anywhere, -3.4e38 included.
+bool parseNoData(const std::string &text, double &value) {
+    char *end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
 // The error for one option's value, or an empty text.
 std::string applyOption(int id, const std::string &value, GeneratorOptions &options,
                         bool *rawLayoutGiven) {
@@ -124,6 +133,11 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
                    ? ""
                    : "--vertical-exaggeration takes a number above 0, e.g. 2.5, not '" + value +
                          "'";
+    case noData:
+        options.import.declaresNoData = true;
+        return parseNoData(value, options.import.noData)
+                   ? ""
+                   : "--nodata takes a finite number, e.g. -9999, not '" + value + "'";
     }
     return "";
 }
@@ -170,6 +184,9 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
         options.importPath.empty()) {
         parsed.error = "--vertical-exaggeration applies to a file given with --import";
     }
+    if (parsed.error.empty() && options.import.declaresNoData && options.importPath.empty()) {
+        parsed.error = "--nodata applies to a file given with --import";
+    }
     return parsed;
 }
 
@@ -199,6 +216,8 @@ std::string generatorHelp() {
            "                      heights X times steeper than the ground's own scale (default:\n"
            "                      the heights fill the whole 0-255 range; the import says the\n"
            "                      exaggeration that gives)\n"
+           "  --nodata VALUE      samples of VALUE are nodata, as if FILE declared it (in place\n"
+           "                      of a value it declares)\n"
            "  --raw-size WxH      FILE holds raw samples, W across and H down, rows from north\n"
            "  --raw-type TYPE     type of those samples: uint16 (default), int16, uint8, float32;\n"
            "                      int16 treats -32768 as nodata, as SRTM does\n"

@@ -4,6 +4,7 @@
 // every output untouched.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct RawLayout {
 struct ImportSettings {
     RawLayout raw;
     double verticalExaggeration = 0.0; // 0: the heights fill the whole 0-255 range
+    bool declaresNoData = false;       // --nodata: samples of `noData` are voids
+    double noData = 0.0;
 };
 
 // Sides of the smallest map taken, in samples.
@@ -46,4 +49,6 @@ struct ImportedHeights {
     std::string error;                 // one line naming the file and the fault; empty on success
 };
 
-ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings);
+// Long work reports its progress to `progress`.
+ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings,
+                                std::ostream &progress);

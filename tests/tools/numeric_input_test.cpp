@@ -1,0 +1,224 @@
+// Numbers an elevation model may hold that are no numbers or no elevations: NaN, infinities and
+// absurd values in samples, the band's scale and offset, pixel sizes and the geotransform; voids
+// by the hundred thousand; a nodata value the file does not declare; grids in degrees without a
+// coordinate system. Each is one raster written with GDAL's own drivers, and each either refuses
+// in one line that names the fault or imports with a summary that tells the truth.
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+
+#include "elevation_raster.h"
+#include "generator_run.h"
+#include "temp_directory.h"
+#include "text_lines.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+Raster slope(int width = 64, int height = 64) {
+    return projected(
+        makeRaster(width, height, [](int column, int row) { return 100.0 + 2.0 * column + row; }),
+        30.0);
+}
+
+Raster withScale(Raster raster, double scale, double offset) {
+    raster.scale = scale;
+    raster.offset = offset;
+    return raster;
+}
+
+Raster withPixel(Raster raster, double pixel) {
+    raster.geoTransform[1] = pixel;
+    raster.geoTransform[5] = -pixel;
+    return raster;
+}
+
+Raster withTransformTerm(Raster raster, int term, double value) {
+    raster.geoTransform[std::size_t(term)] = value;
+    return raster;
+}
+
+Raster asType(Raster raster, GDALDataType type) {
+    raster.type = type;
+    return raster;
+}
+
+// Samples of `value` in a band of columns at the west edge.
+Raster withWestBand(Raster raster, double value) {
+    for (std::size_t i = 0; i < raster.values.size(); ++i) {
+        raster.values[i] = i % std::size_t(raster.width) < 5 ? value : raster.values[i];
+    }
+    return raster;
+}
+
+Raster everySample(Raster raster, double value) {
+    std::fill(raster.values.begin(), raster.values.end(), value);
+    return raster;
+}
+
+struct NumericCase {
+    const char *name;
+    Raster raster;
+    std::string reason; // part of the one line of the refusal
+};
+
+void PrintTo(const NumericCase &numericCase, std::ostream *out) {
+    *out << numericCase.name;
+}
+
+class NumericRefusalTest : public ::testing::TestWithParam<NumericCase> {};
+
+TEST_P(NumericRefusalTest, NamesTheFaultInOneLineAndWritesNothing) {
+    TempDirectory folder;
+    const NumericCase &c = GetParam();
+    writeRaster("map.tif", "GTiff", c.raster);
+    writeFile("out/HeightMap.raw", std::string("old"));
+    const CommandResult run = runGenerator("--import map.tif --output out");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(lineCount(run.output), 1) << run.output;
+    EXPECT_NE(run.output.find("'map.tif' "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    EXPECT_FALSE(showsNonFiniteNumber(run.output)) << run.output;
+    EXPECT_EQ(readFile("out/HeightMap.raw"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NumericRefusalTest,
+    ::testing::Values(
+        NumericCase{"nanScale", withScale(slope(), nan, 0.0),
+                    "has a band scale that is not a number"},
+        NumericCase{"nanOffset", withScale(slope(), 1.0, nan),
+                    "has a band offset that is not a number"},
+        NumericCase{"infiniteScale", withScale(slope(), infinity, 0.0),
+                    "has a band scale that is infinite"},
+        NumericCase{"zeroScale", withScale(slope(), 0.0, 5.0), "has a band scale of 0"},
+        NumericCase{"absurdScale", withScale(slope(), 1e300, 0.0),
+                    "scale (1e+300) and offset (0) make a height beyond any elevation"},
+        NumericCase{"hugePixels", withPixel(slope(), 1e307),
+                    "has pixels of 1e+307 x 1e+307 m: no map of the Earth"},
+        // Each pixel is sound, but all of them together are no map of the Earth.
+        NumericCase{"hugeGround", withPixel(slope(), 2e6), "has pixels of 2e+06 x 2e+06 m"},
+        NumericCase{"zeroPixels", withPixel(slope(), 0.0), "has pixels of 0 x 0"},
+        NumericCase{"nanOrigin", withTransformTerm(slope(), 0, nan),
+                    "has a geotransform term that is not a number"},
+        NumericCase{"infiniteOrigin", withTransformTerm(slope(), 3, infinity),
+                    "has a geotransform term that is infinite"},
+        NumericCase{"geographicBeyondThePole",
+                    withTransformTerm(geographic(slope(), 0.01, 45.0), 3, 150.0),
+                    "has its centre at latitude 149.68, beyond the poles"},
+        // Beyond a float's range: read as floats they would turn infinite and pass for nodata.
+        NumericCase{"float64Samples1e300", asType(everySample(slope(), 1e300), GDT_Float64),
+                    "holds a sample of 1e+300, beyond any elevation"},
+        // An undeclared nodata value, quoted so that --nodata takes it back exactly.
+        NumericCase{"undeclaredFloatNodata", withWestBand(slope(), -3.4028234663852886e38),
+                    "(--nodata -3.4028235e+38 declares it)"},
+        NumericCase{"undeclaredIntegerNodata",
+                    asType(withWestBand(slope(), -2147483648.0), GDT_Int32),
+                    "(--nodata -2147483648 declares it)"},
+        NumericCase{"reliefBelowAMicrometre", withScale(slope(), 1e-12, 0.0),
+                    "is flat: its heights differ by only "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Where a sound file holds odd numbers, the import goes on and its summary says what it found.
+class NumericSummaryTest : public ::testing::TestWithParam<NumericCase> {};
+
+TEST_P(NumericSummaryTest, ImportsAndSaysWhatItFound) {
+    TempDirectory folder;
+    const NumericCase &c = GetParam();
+    writeRaster("map.tif", "GTiff", c.raster);
+    const CommandResult run = runGenerator("--import map.tif --output out");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    EXPECT_FALSE(showsNonFiniteNumber(run.output)) << run.output;
+    EXPECT_GT(mapBox(readImportedScene("out")).width(), 150);
+}
+
+Raster withInfiniteSamples(Raster raster) {
+    for (int row = 20; row < 30; ++row) {
+        for (int column = 20; column < 30; ++column) {
+            raster.values[std::size_t(row) * raster.width + column] = infinity;
+        }
+    }
+    raster.values[std::size_t(40) * raster.width + 40] = -infinity;
+    raster.values[std::size_t(50) * raster.width + 10] = nan;
+    return raster;
+}
+
+// The grid turned clockwise about its first corner, its pixels staying square.
+Raster rotated(Raster raster, double degrees) {
+    const double pixel = raster.geoTransform[1];
+    const double turn = degrees * M_PI / 180.0;
+    raster.geoTransform[1] = pixel * std::cos(turn);
+    raster.geoTransform[2] = -pixel * std::sin(turn);
+    raster.geoTransform[4] = -pixel * std::sin(turn);
+    raster.geoTransform[5] = -pixel * std::cos(turn);
+    return raster;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NumericSummaryTest,
+    ::testing::Values(
+        // The infinite and NaN samples are voids, filled; the heights are the others'.
+        NumericCase{"infiniteAndNanSamples", withInfiniteSamples(slope()),
+                    "Heights: 100.0 to 289.0 m, coloured by elevation\nNodata: 102 of 4096 "
+                    "samples read (2.5 %): 0 outside the map's outline, at the plinth's base; "
+                    "102 in 3 voids"},
+        NumericCase{"rotated45Degrees", rotated(slope(), 45.0),
+                    "Orientation: rotated: its first row faces 45.0 degrees clockwise from north"},
+        NumericCase{"sheared", withTransformTerm(slope(), 2, 30.0),
+                    "Orientation: sheared: its rows and columns meet at 45.0 degrees"},
+        // Turned by half a circle, the grid is only stored upside down: it is turned back.
+        NumericCase{"rotated180Degrees", rotated(slope(), 180.0),
+                    "Orientation: stored south-up, turned north-up, columns turned west to "
+                    "east"},
+        // A nodata value that is no number marks nothing here: every sample is a height.
+        NumericCase{"nanNodata",
+                    [] {
+                        Raster raster = slope();
+                        raster.hasNoData = true;
+                        raster.noData = nan;
+                        return raster;
+                    }(),
+                    "Nodata: none in the 4096 samples read"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Half a million voids, each a single sample, filled in seconds by one fill over the grid,
+// with GDAL's work datasets in memory: nothing is written in the current folder, which a daemon
+// started from / could not write.
+TEST(ManyVoidsTest, FillInSecondsWritingNothingInTheCurrentFolder) {
+    TempDirectory folder;
+    constexpr int side = 1000;
+    Raster raster = projected(makeRaster(side, side,
+                                         [](int column, int row) {
+                                             return (column + row) % 2 ? -9999.0 : 100.0 + column;
+                                         }),
+                              30.0);
+    raster.hasNoData = true;
+    raster.noData = -9999.0;
+    writeRaster("voids.tif", "GTiff", raster);
+    makeDirectories("start");
+    // As root this does not stop a write, hence the check of the folder afterwards.
+    ASSERT_EQ(chmod("start", 0555), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    const CommandResult run = runShellCommand("cd start && " + std::string(GENERATOR_EXECUTABLE) +
+                                              " --import ../voids.tif --output ../out");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    chmod("start", 0755);
+    ASSERT_EQ(run.status, 0) << run.output;
+    // A fill per void took minutes here; the whole import takes a few seconds.
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_TRUE(fs::is_empty("start"));
+    EXPECT_NE(run.output.find(" in 498002 voids, filled"), std::string::npos) << run.output;
+    expectRisingEastwards(readImportedScene("out"));
+}
+
+} // namespace
