@@ -221,4 +221,131 @@ TEST(ManyVoidsTest, FillInSecondsWritingNothingInTheCurrentFolder) {
     expectRisingEastwards(readImportedScene("out"));
 }
 
+Raster withVoid(Raster raster, double value) {
+    for (int row = 20; row < 40; ++row) {
+        for (int column = 30; column < 60; ++column) {
+            raster.values[std::size_t(row) * raster.width + column] = value;
+        }
+    }
+    return raster;
+}
+
+// A nodata value named on the command line works as the file's own declaration would.
+TEST(NodataOptionTest, TreatsTheValueAsTheFilesOwnNodata) {
+    TempDirectory folder;
+    Raster declared = withVoid(slope(100, 80), -9999.0);
+    declared.hasNoData = true;
+    declared.noData = -9999.0;
+    Raster undeclared = declared;
+    undeclared.hasNoData = false;
+    writeRaster("declared.asc", "AAIGrid", declared);
+    writeRaster("undeclared.asc", "AAIGrid", undeclared);
+    const CommandResult own = runGenerator("--import declared.asc --output own");
+    ASSERT_EQ(own.status, 0) << own.output;
+    const CommandResult named =
+        runGenerator("--import undeclared.asc --output named --nodata -9999");
+    ASSERT_EQ(named.status, 0) << named.output;
+    EXPECT_NE(named.output.find(" in 1 void, filled"), std::string::npos) << named.output;
+    for (const char *file : {"/HeightMap.raw", "/Terrain.png"}) {
+        EXPECT_EQ(readFile(std::string("named") + file), readFile(std::string("own") + file))
+            << file;
+    }
+    // A value the file declares is replaced by the named one: here it marks nothing.
+    const CommandResult replaced =
+        runGenerator("--import declared.asc --output replaced --nodata -1");
+    ASSERT_EQ(replaced.status, 0) << replaced.output;
+    EXPECT_NE(replaced.output.find("Heights: -9999.0 to 377.0 m"), std::string::npos)
+        << replaced.output;
+    EXPECT_NE(replaced.output.find("Nodata: none in the 8000 samples read"), std::string::npos)
+        << replaced.output;
+}
+
+// A DEM with 0 around its data, and raw samples with -9999 voids.
+TEST(NodataOptionTest, LaysAFrameOfTheValueAtTheBaseAndFillsRawVoids) {
+    TempDirectory folder;
+    Raster framed = slope(100, 100);
+    for (int row = 0; row < framed.height; ++row) {
+        for (int column = 0; column < framed.width; ++column) {
+            if (row < 10 || row >= 90 || column < 20 || column >= 80) {
+                framed.values[std::size_t(row) * framed.width + column] = 0.0;
+            }
+        }
+    }
+    writeRaster("framed.tif", "GTiff", framed);
+    const CommandResult run = runGenerator("--import framed.tif --output out --nodata 0");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Heights: 150.0 to 347.0 m"), std::string::npos) << run.output;
+    const Box box = mapBox(readImportedScene("out"));
+    // 60 x 80 of the 100 x 100 samples stand above the base, centred.
+    EXPECT_NEAR(double(box.width()) / box.height(), 0.75, 0.04)
+        << box.width() << "x" << box.height();
+
+    const Raster ramp =
+        withVoid(makeRaster(256, 64, [](int column, int) { return column; }), -9999.0);
+    std::vector<float> samples(ramp.values.begin(), ramp.values.end());
+    writeFile("ramp.raw", std::string(reinterpret_cast<const char *>(samples.data()),
+                                      samples.size() * sizeof(float)));
+    const CommandResult raw = runGenerator(
+        "--import ramp.raw --raw-size 256x64 --raw-type float32 --nodata -9999 --output raw");
+    ASSERT_EQ(raw.status, 0) << raw.output;
+    EXPECT_NE(raw.output.find(" in 1 void, filled"), std::string::npos) << raw.output;
+    expectRisingEastwards(readImportedScene("raw"));
+}
+
+struct DegreesCase {
+    const char *name;
+    Raster raster;
+    std::string ground; // the summary's line
+    double aspect;      // of the map's box in the heightmap
+};
+
+void PrintTo(const DegreesCase &degreesCase, std::ostream *out) {
+    *out << degreesCase.name;
+}
+
+Raster withoutCrsAt(Raster raster, double west, double north, double cell) {
+    raster.georeferenced = true;
+    raster.epsg = 0;
+    raster.geoTransform = {west, cell, 0.0, north, 0.0, -cell};
+    return raster;
+}
+
+Raster waves(int width, int height) {
+    return makeRaster(width, height, [](int column, int row) {
+        return 1000.0 * std::sin(column / 30.0) * std::cos(row / 20.0);
+    });
+}
+
+class GridWithoutCrsTest : public ::testing::TestWithParam<DegreesCase> {};
+
+TEST_P(GridWithoutCrsTest, TakesDegreesWhereverTheyFit) {
+    TempDirectory folder;
+    const DegreesCase &c = GetParam();
+    writeRaster("grid.asc", "AAIGrid", c.raster);
+    const CommandResult run = runGenerator("--import grid.asc --output out");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Ground: " + c.ground + "\n"), std::string::npos) << run.output;
+    const Box box = mapBox(readImportedScene("out"));
+    EXPECT_NEAR(double(box.width()) / box.height(), c.aspect, 0.03 * c.aspect)
+        << box.width() << "x" << box.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, GridWithoutCrsTest,
+    ::testing::Values(
+        // The whole globe stored from 0 to 360 degrees east, in half-degree cells.
+        DegreesCase{"global0To360", withoutCrsAt(waves(720, 360), 0.0, 90.0, 0.5),
+                    "40075.02 km x 20037.51 km, pixels 55659.75 m x 55659.75 m at latitude "
+                    "0.00 (no coordinate system: degrees assumed)",
+                    2.0},
+        // East of 180 degrees in fine cells: the Pacific of a 0-360 grid.
+        DegreesCase{"pacificEastOf180", withoutCrsAt(waves(400, 200), 200.0, 20.0, 0.05),
+                    "2150.53 km x 1113.19 km, pixels 5376.32 m x 5565.97 m at latitude 15.00 "
+                    "(no coordinate system: degrees assumed)",
+                    1.932},
+        // Metre cells near the origin fit degrees' bounds too, but are too coarse for degrees.
+        DegreesCase{"metresNearTheOrigin", withoutCrsAt(waves(120, 60), 0.0, 60.0, 1.0),
+                    "0.12 km x 0.06 km, pixels 1.00 m x 1.00 m", 2.0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
