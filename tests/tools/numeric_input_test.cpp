@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Each pixel is sound, but all of them together are no map of the Earth.
         NumericCase{"hugeGround", withPixel(slope(), 2e6), "has pixels of 2e+06 x 2e+06 m"},
         NumericCase{"zeroPixels", withPixel(slope(), 0.0), "has pixels of 0 x 0"},
+        NumericCase{"vanishingPixels", withPixel(slope(), 1e-300),
+                    "has pixels of 1e-300 x 1e-300 m: no map of the Earth"},
         NumericCase{"nanOrigin", withTransformTerm(slope(), 0, nan),
                     "has a geotransform term that is not a number"},
         NumericCase{"infiniteOrigin", withTransformTerm(slope(), 3, infinity),

@@ -132,8 +132,10 @@ namespace {
 
 constexpr double wgs84SemiMajor = 6378137.0; // metres
 constexpr double largestDegreePixel = 0.1;   // larger pixels are not taken for degrees
-// Wider than any map of the Earth, even one in a projection that stretches it.
+// Sides of the ground beyond these are no terrain: wider than any map of the Earth, even in a
+// projection that stretches it, or narrower than a millimetre.
 constexpr double largestGroundSide = 1.0e8; // metres
+constexpr double smallestGroundSide = 1.0e-3;
 // Rotations and shears below this are rounding in the file's numbers, not its layout.
 constexpr double negligibleTurn = 1e-6; // of a pixel's side
 
@@ -219,11 +221,13 @@ GroundGeometry measurePixels(GroundGeometry geometry, GDALDataset &dataset,
     }
     const double groundWidth = width * dataset.GetRasterXSize();
     const double groundHeight = height * dataset.GetRasterYSize();
-    if (!(groundWidth > 0.0 && groundHeight > 0.0 && groundWidth <= largestGroundSide &&
-          groundHeight <= largestGroundSide)) {
+    const auto sound = [](double side) {
+        return side >= smallestGroundSide && side <= largestGroundSide;
+    };
+    if (!sound(groundWidth) || !sound(groundHeight)) {
         geometry.error = "has pixels of " + exactNumber(std::hypot(transform[1], transform[4])) +
                          " x " + exactNumber(std::hypot(transform[2], transform[5])) + unit +
-                         ": no map of the Earth (its sides would not lie between 0 and " +
+                         ": no map of the Earth (its sides would not lie between 1 mm and " +
                          std::to_string(int(largestGroundSide / 1000.0)) + " km)";
         return geometry;
     }
