@@ -210,10 +210,11 @@ TEST(ManyVoidsTest, FillInSecondsWritingNothingInTheCurrentFolder) {
     // As root this does not stop a write, hence the check of the folder afterwards.
     ASSERT_EQ(chmod("start", 0555), 0);
     const auto begin = std::chrono::steady_clock::now();
-    const CommandResult run = runShellCommand("cd start && " + std::string(GENERATOR_EXECUTABLE) +
-                                              " --import ../voids.tif --output ../out");
+    fs::current_path("start");
+    const CommandResult run = runGenerator("--import ../voids.tif --output ../out");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    fs::current_path("..");
     chmod("start", 0755);
     ASSERT_EQ(run.status, 0) << run.output;
     // A fill per void took minutes here; the whole import takes a few seconds.

@@ -171,7 +171,7 @@ TEST_P(SceneNameSquatterTest, IsRefusedAndLeftAsItWas) {
     const auto before = contentsOf(".");
     const CommandResult run = runGenerator("--seed 4 --output out");
     EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.output, "generate_resources: '" + folder.path + "/" + path + "' is " +
+    EXPECT_EQ(run.output, std::string(importerName) + ": '" + folder.path + "/" + path + "' is " +
                               squatter.kind +
                               ", not a scene file: move it away to write the scene there\n");
     EXPECT_EQ(contentsOf("."), before);
