@@ -253,11 +253,14 @@ GroundGeometry groundGeometryOf(GDALDataset &dataset) {
     }
     geometry.eastLeft = transform[1] < 0.0;
     geometry.southUp = transform[5] > 0.0;
-    measureTurn(geometry, transform);
     const OGRSpatialReference *crs = dataset.GetSpatialRef();
     geometry.degreesAssumed = crs == nullptr && looksLikeDegrees(dataset, transform);
     geometry.geographic = (crs != nullptr && crs->IsGeographic()) || geometry.degreesAssumed;
-    return measurePixels(geometry, dataset, transform);
+    geometry = measurePixels(geometry, dataset, transform);
+    if (geometry.error.empty()) {
+        measureTurn(geometry, transform);
+    }
+    return geometry;
 }
 
 double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry) {
