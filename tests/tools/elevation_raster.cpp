@@ -1,9 +1,10 @@
 #include "elevation_raster.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cpl_string.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
-#include <regex>
 
 Raster makeRaster(int width, int height, const std::function<double(int, int)> &heightAt) {
     Raster raster;
@@ -73,8 +74,24 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
 }
 
 bool showsNonFiniteNumber(const std::string &text) {
-    static const std::regex number("(^|[^a-z])(nan|inf)([^a-z]|x|$)", std::regex::icase);
-    return std::regex_search(text, number);
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const auto isLetter = [&](std::size_t at) {
+        return at < lower.size() && std::isalpha(static_cast<unsigned char>(lower[at]));
+    };
+    for (const char *word : {"nan", "inf"}) {
+        for (std::size_t at = lower.find(word); at != std::string::npos;
+             at = lower.find(word, at + 1)) {
+            const bool starts = at == 0 || !isLetter(at - 1);
+            // "infx" is how an exaggeration of infinity would print.
+            const bool ends = !isLetter(at + 3) || lower[at + 3] == 'x';
+            if (starts && ends) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 glm::vec3 ImportedScene::colourAt(int x, int z) const {
