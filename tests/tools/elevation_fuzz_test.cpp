@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "elevation_raster.h"
@@ -38,6 +39,10 @@ std::string mutated(std::string bytes, std::mt19937 &random) {
 }
 
 void expectSound(const ImportedHeights &imported, const std::string &name) {
+    for (const std::string &line : imported.summary) {
+        EXPECT_FALSE(showsNonFiniteNumber(line)) << line;
+    }
+    EXPECT_FALSE(showsNonFiniteNumber(imported.error)) << imported.error;
     if (!imported.error.empty()) {
         EXPECT_EQ(imported.error.find('\n'), std::string::npos) << imported.error;
         EXPECT_EQ(imported.error.rfind("'" + name + "'", 0), 0u) << imported.error;
@@ -84,7 +89,8 @@ TEST_P(ElevationFuzzTest, RefusesOrReadsSoundlyEveryDamagedFile) {
     const auto end = std::chrono::steady_clock::now() + budgetPerFormat;
     while (std::chrono::steady_clock::now() < end && !HasFatalFailure()) {
         writeFile(format.file, mutated(seed, random));
-        expectSound(importHeightmap(format.file, ImportSettings{}), format.file);
+        std::ostringstream progress;
+        expectSound(importHeightmap(format.file, ImportSettings{}, progress), format.file);
         ++runs;
     }
     std::cout << format.name << ": " << runs << " damaged files" << std::endl;

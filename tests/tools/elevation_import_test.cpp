@@ -40,21 +40,6 @@ protected:
         }
     }
 
-public:
-    // Along every row of the map's inside, heights that rise eastwards in the file do so in
-    // the heightmap too, within a rounding step.
-    static void expectRisingEastwards(const ImportedScene &scene) {
-        const Box box = mapBox(scene);
-        ASSERT_GT(box.width(), 100);
-        for (int z = box.top + 2; z <= box.bottom - 2; ++z) {
-            for (int x = box.left + 2; x < box.right - 2; ++x) {
-                ASSERT_GE(scene.at(x + 1, z), scene.at(x, z) - 1) << "at " << x << ", " << z;
-            }
-            ASSERT_GT(scene.at(box.right - 2, z), scene.at(box.left + 2, z) + 100) << "row " << z;
-        }
-    }
-
-protected:
     TempDirectory folder;
 };
 
@@ -115,7 +100,7 @@ TEST_P(VoidFillingTest, FillsAVoidInsideFromItsSurroundings) {
     writeRaster(c.file, c.driver, raster);
     const CommandResult run = runGenerator(std::string("--import ") + c.file + " --output out");
     ASSERT_EQ(run.status, 0) << run.output;
-    ElevationImportTest::expectRisingEastwards(readImportedScene("out"));
+    expectRisingEastwards(readImportedScene("out"));
     EXPECT_NE(run.output.find(" in 1 void, filled"), std::string::npos) << run.output;
 }
 
@@ -319,9 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
         Proportions{"projectedWide", "GTiff", "wide.tif", projected(rolling(300, 150), 25.0), 2.0},
         Proportions{"projectedTall", "AAIGrid", "tall.asc", projected(rolling(100, 250), 10.0),
                     0.4},
-        Proportions{"imageWide", "PNG", "wide.png", asUInt16(rolling(300, 150)), 2.0},
-        // Pixels of no size say nothing of the ground: the raster is taken as an image.
-        Proportions{"zeroPixelSize", "GTiff", "zero.tif", projected(rolling(300, 150), 0.0), 2.0}),
+        Proportions{"imageWide", "PNG", "wide.png", asUInt16(rolling(300, 150)), 2.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 double reportedNumber(const std::string &output, const std::string &label) {

@@ -1,5 +1,7 @@
 #include "elevation_raster.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cpl_string.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
@@ -43,6 +45,10 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
                              raster.height, GDT_Float64, 0, 0, nullptr),
               CE_None);
     band->SetUnitType(raster.unit.c_str());
+    if (raster.scale != 1.0 || raster.offset != 0.0) {
+        band->SetScale(raster.scale);
+        band->SetOffset(raster.offset);
+    }
     if (raster.hasNoData) {
         band->SetNoDataValue(raster.noData);
     }
@@ -65,6 +71,27 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
     GDALDatasetUniquePtr copy(writer->CreateCopy(path.c_str(), dataset.get(), FALSE,
                                                  creationOptions.List(), nullptr, nullptr));
     ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
+}
+
+bool showsNonFiniteNumber(const std::string &text) {
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const auto isLetter = [&](std::size_t at) {
+        return at < lower.size() && std::isalpha(static_cast<unsigned char>(lower[at]));
+    };
+    for (const char *word : {"nan", "inf"}) {
+        for (std::size_t at = lower.find(word); at != std::string::npos;
+             at = lower.find(word, at + 1)) {
+            const bool starts = at == 0 || !isLetter(at - 1);
+            // "infx" is how an exaggeration of infinity would print.
+            const bool ends = !isLetter(at + 3) || lower[at + 3] == 'x';
+            if (starts && ends) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 Image makeImage(int width, int height, int bands,
@@ -170,4 +197,15 @@ Box mapBox(const ImportedScene &scene) {
         }
     }
     return box;
+}
+
+void expectRisingEastwards(const ImportedScene &scene) {
+    const Box box = mapBox(scene);
+    ASSERT_GT(box.width(), 100);
+    for (int z = box.top + 2; z <= box.bottom - 2; ++z) {
+        for (int x = box.left + 2; x < box.right - 2; ++x) {
+            ASSERT_GE(scene.at(x + 1, z), scene.at(x, z) - 1) << "at " << x << ", " << z;
+        }
+        ASSERT_GT(scene.at(box.right - 2, z), scene.at(box.left + 2, z) + 100) << "row " << z;
+    }
 }

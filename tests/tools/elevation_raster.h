@@ -21,8 +21,10 @@ struct Raster {
     double noData = 0.0;
     bool georeferenced = false;
     std::array<double, 6> geoTransform{0, 1, 0, 0, 0, -1};
-    int epsg = 0;     // 0: no coordinate system
-    std::string unit; // of the heights, as GDAL reports it; empty: none stated
+    int epsg = 0;       // 0: no coordinate system
+    std::string unit;   // of the heights, as GDAL reports it; empty: none stated
+    double scale = 1.0; // the band's, from its samples to heights
+    double offset = 0.0;
 };
 
 // A raster whose sample at (column, row) is `height(column, row)`.
@@ -37,6 +39,10 @@ Raster geographic(Raster raster, double pixelDegrees, double latitude);
 // "PNG"); `options` are the driver's creation options.
 void writeRaster(const std::string &path, const char *driver, const Raster &raster,
                  const std::vector<std::string> &options = {});
+
+// Whether text shows a number that is none, as printf spells NaN and infinity ("nan", "-inf",
+// "infx"): words such as "infinite" do not count.
+bool showsNonFiniteNumber(const std::string &text);
 
 // An 8-bit picture of 1 to 4 bands: grey, grey and alpha, RGB or RGBA. Band b of pixel
 // (column, row) is bytes[(row * width + column) * bands + b].
@@ -83,3 +89,7 @@ struct Box {
 };
 
 Box mapBox(const ImportedScene &scene);
+
+// Along every row of the map's inside, heights that rise eastwards in the file do so in the
+// heightmap too, within a rounding step, across most of the byte range.
+void expectRisingEastwards(const ImportedScene &scene);

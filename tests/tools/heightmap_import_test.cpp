@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -243,6 +244,22 @@ INSTANTIATE_TEST_SUITE_P(
                                "applies to a file given with --import"},
                       BadInput{"exaggerationOfAnImage", greyPng(64, 64, 37),
                                "--import input --vertical-exaggeration 2", "no ground"},
+                      BadInput{"nodataNotANumber",
+                               {1, 2},
+                               "--import input --nodata nan",
+                               "--nodata takes a finite number"},
+                      BadInput{"nodataInfinite",
+                               {1, 2},
+                               "--import input --nodata -inf",
+                               "--nodata takes a finite number"},
+                      BadInput{"nodataBeyondADouble",
+                               {1, 2},
+                               "--import input --nodata 1e999",
+                               "--nodata takes a finite number"},
+                      BadInput{"nodataWithoutImport",
+                               {},
+                               "--nodata -9999",
+                               "--nodata applies to a file given with --import"},
                       BadInput{"stray", {}, "stray", "unexpected argument"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -251,7 +268,8 @@ TEST(ImportHeightmapTest, RefusesAColourPngWithAReasonAndNoHeights) {
     TempDirectory folder;
     writeFile("colour.png", solidPng(64, 64, {200, 40, 40}));
     GDALAllRegister();
-    const ImportedHeights imported = importHeightmap("colour.png", ImportSettings{});
+    std::ostringstream progress;
+    const ImportedHeights imported = importHeightmap("colour.png", ImportSettings{}, progress);
     EXPECT_EQ(imported.error, "'colour.png' is a colour image; a greyscale heightmap or "
                               "elevation model is needed");
     EXPECT_TRUE(imported.field.samples.empty());

@@ -19,6 +19,7 @@ enum OptionId {
     byteOrder,
     rawType,
     verticalExaggeration,
+    noData,
     drape,
     colours,
     sun,
@@ -36,6 +37,7 @@ const option longOptions[] = {
     {"byte-order", required_argument, nullptr, byteOrder},
     {"raw-type", required_argument, nullptr, rawType},
     {"vertical-exaggeration", required_argument, nullptr, verticalExaggeration},
+    {"nodata", required_argument, nullptr, noData},
     {"drape", required_argument, nullptr, drape},
     {"colours", required_argument, nullptr, colours},
     {"sun", required_argument, nullptr, sun},
@@ -189,6 +191,11 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
                    ? ""
                    : "--vertical-exaggeration takes a finite number above 0, e.g. 2.5, not '" +
                          value + "'";
+    case noData:
+        options.import.declaresNoData = true;
+        return parseNumber(value, options.import.noData)
+                   ? ""
+                   : "--nodata takes a finite number, e.g. -9999, not '" + value + "'";
     }
     return "";
 }
@@ -241,6 +248,9 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
         options.importPath.empty()) {
         parsed.error = "--vertical-exaggeration applies to a file given with --import";
     }
+    if (parsed.error.empty() && options.import.declaresNoData && options.importPath.empty()) {
+        parsed.error = "--nodata applies to a file given with --import";
+    }
     if (parsed.error.empty()) {
         parsed.error = textureOptionsProblem(options, textureOptionGiven);
     }
@@ -282,6 +292,8 @@ std::string generatorHelp(const std::string &commandName) {
            std::to_string(defaultShrinkLimit) +
            "\n"
            "                      of the square. The import states the one it took\n"
+           "  --nodata VALUE      samples of VALUE are nodata, as if FILE declared it (in place\n"
+           "                      of a value it declares)\n"
            "  --drape IMAGE       lay a picture over the map: an orthophoto, a scanned map or\n"
            "                      any raster GDAL reads (RGB, RGBA, palette or grey), warped\n"
            "                      onto the map's ground; without georeference it is taken to\n"

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "map_grid.h"
+#include "number_text.h"
 #include "raster_source.h"
 #include "terrain_texture.h"
 
@@ -116,6 +117,15 @@ std::string orientationOf(const GroundGeometry &geometry) {
     if (!geometry.georeferenced) {
         return "an image: first row taken as north";
     }
+    const std::string asStored = "; shown as stored, its first row at the far side";
+    if (geometry.shear != 0.0) {
+        return "sheared: its rows and columns meet at " + number(90.0 - geometry.shear) +
+               " degrees instead of 90" + asStored;
+    }
+    if (geometry.rotation != 0.0) {
+        return "rotated: its first row faces " + number(geometry.rotation) +
+               " degrees clockwise from north" + asStored;
+    }
     std::string text = geometry.southUp ? "stored south-up, turned north-up" : "north-up";
     return geometry.eastLeft ? text + ", columns turned west to east" : text;
 }
@@ -128,6 +138,29 @@ std::string groundOf(const GroundGeometry &geometry, double width, double height
            number(geometry.pixelWidth, 2) + " m x " + number(geometry.pixelHeight, 2) + " m" +
            (geometry.geographic ? " at latitude " + number(geometry.latitude, 2) : "") +
            (geometry.degreesAssumed ? " (no coordinate system: degrees assumed)" : "");
+}
+
+// A relief below a micrometre is flat for any terrain, and would overflow the scale to bytes.
+constexpr float smallestRelief = 1e-6f;
+
+std::string flatness(float lowest, float highest) {
+    if (lowest == highest) {
+        return "is flat: every sample has the same height";
+    }
+    if (highest - lowest < smallestRelief) {
+        return "is flat: its heights differ by only " + exactNumber(highest - lowest);
+    }
+    return "";
+}
+
+std::string declareVoids(RasterSource &source, const ImportSettings &settings) {
+    if (!settings.declaresNoData) {
+        declareSrtmVoids(source);
+        return "";
+    }
+    return declareNoData(source, settings.noData)
+               ? ""
+               : "cannot take --nodata " + exactNumber(settings.noData) + ": " + lastGdalMessage();
 }
 
 // The map as read: where it lies, its heights at the resolution read, north up, in metres when
@@ -143,9 +176,9 @@ struct MapRead {
     std::string error;
 };
 
-MapRead readMap(const std::string &path, const RawLayout &raw) {
+MapRead readMap(const std::string &path, const ImportSettings &settings) {
     MapRead map;
-    map.source = openRaster(path, raw);
+    map.source = openRaster(path, settings.raw);
     if (!map.source.error.empty()) {
         map.error = map.source.error;
         return map;
@@ -160,10 +193,17 @@ MapRead readMap(const std::string &path, const RawLayout &raw) {
         return map;
     }
     map.geometry = groundGeometryOf(*map.source.dataset);
+    if (!map.geometry.error.empty()) {
+        map.error = map.geometry.error;
+        return map;
+    }
     map.groundWidth = columns * map.geometry.pixelWidth;
     map.groundHeight = rows * map.geometry.pixelHeight;
     map.place = placeMap(map.groundWidth, map.groundHeight);
-    declareSrtmVoids(map.source);
+    if (const std::string problem = declareVoids(map.source, settings); !problem.empty()) {
+        map.error = problem;
+        return map;
+    }
     map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
                            std::min(rows, map.place.height), &map.error);
     if (!map.error.empty()) {
@@ -397,13 +437,14 @@ const char *rawSampleTypeName(RawSampleType type) {
     return "uint16";
 }
 
-ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings) {
+ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings,
+                                std::ostream &progress) {
     const auto refuse = [&](const std::string &reason) {
         ImportedHeights refused;
         refused.error = "'" + path + "' " + reason;
         return refused;
     };
-    MapRead map = readMap(path, settings.raw);
+    MapRead map = readMap(path, settings);
     if (!map.error.empty()) {
         return refuse(map.error);
     }
@@ -412,15 +453,15 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
         return refuse("holds no heights: every sample is nodata");
     }
     const auto [lowest, highest] = std::minmax_element(valid.begin(), valid.end());
-    if (*lowest == *highest) {
-        return refuse("is flat: every sample has the same height");
+    if (const std::string flat = flatness(*lowest, *highest); !flat.empty()) {
+        return refuse(flat);
     }
     const std::vector<std::uint8_t> outside = outsideOutline(map.grid);
     const MapHeights heights{*lowest, *highest, map.grid.valid.size() - valid.size(),
                              findVoids(map.grid, outside)};
-    std::string error;
     // Only voids need filling: the outside of the outline is laid at the base.
-    if (!fillVoids(map.grid, heights.voids, outside, &error)) {
+    if (const std::string error = fillVoids(map.grid, heights.voids, outside, progress);
+        !error.empty()) {
         return refuse(error);
     }
     const float relief = heights.highest - heights.lowest;

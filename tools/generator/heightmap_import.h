@@ -4,6 +4,7 @@
 // every output untouched.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct RawLayout {
 struct ImportSettings {
     RawLayout raw;
     double verticalExaggeration = 0.0; // 0: by the default rule
+    bool declaresNoData = false;       // --nodata: samples of `noData` are voids
+    double noData = 0.0;
 };
 
 // Without a chosen exaggeration the heights are exaggerated by the square root of the ground's
@@ -57,4 +60,6 @@ struct ImportedHeights {
     TextureGround ground; // where the terrain texture's texels lie on the map's ground
 };
 
-ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings);
+// Long work reports its progress to `progress`.
+ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings,
+                                std::ostream &progress);

@@ -1,9 +1,12 @@
 #include "map_grid.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <gdal_alg.h>
 #include <utility>
+
+#include "number_text.h"
 
 namespace {
 
@@ -71,14 +74,67 @@ GDALDatasetUniquePtr memoryDataset(int width, int height, GDALDataType type, voi
     return dataset;
 }
 
+// Heights beyond this, in any unit elevation models use (a hundred kilometres in millimetres),
+// are no elevation: most likely an undeclared nodata value such as -3.4e38 or -2147483648.
+constexpr double largestHeight = 1.0e8;
+
+std::string valueScaleProblem(GDALRasterBand &band) {
+    const double scale = band.GetScale();
+    const double offset = band.GetOffset();
+    if (!std::isfinite(scale)) {
+        return "has a band scale that is " + nonFiniteName(scale);
+    }
+    if (scale == 0.0) {
+        return "has a band scale of 0, which would make every height the same";
+    }
+    if (!std::isfinite(offset)) {
+        return "has a band offset that is " + nonFiniteName(offset);
+    }
+    return "";
+}
+
+std::string sampleText(GDALRasterBand &band, double value) {
+    return band.GetRasterDataType() == GDT_Float32 ? exactNumber(float(value)) : exactNumber(value);
+}
+
+// Samples through the band's scale and offset into heights; NaN and infinite ones are nodata.
+std::string takeHeights(GDALRasterBand &band, const std::vector<double> &values, MapGrid &grid) {
+    const double scale = band.GetScale();
+    const double offset = band.GetOffset();
+    for (std::size_t i = 0; i < grid.valid.size(); ++i) {
+        // Averaging a mask gives the valid share of the area: most of it must hold data.
+        grid.valid[i] = grid.valid[i] >= 128 && std::isfinite(values[i]) ? 1 : 0;
+        const double height = values[i] * scale + offset;
+        if (grid.valid[i] && !(std::abs(height) <= largestHeight)) {
+            const std::string sample = sampleText(band, values[i]);
+            return scale == 1.0 && offset == 0.0
+                       ? "holds a sample of " + sample +
+                             ", beyond any elevation: an undeclared nodata value? (--nodata " +
+                             sample + " declares it)"
+                       : "holds a sample of " + sample + " that its band's scale (" +
+                             exactNumber(scale) + ") and offset (" + exactNumber(offset) +
+                             ") make a height beyond any elevation";
+        }
+        grid.heights.samples[i] = grid.valid[i] ? float(height) : 0.0f;
+    }
+    return "";
+}
+
 } // namespace
 
 MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *error) {
     MapGrid grid;
     grid.heights = makeHeightField(width, height);
     grid.valid.assign(grid.heights.samples.size(), 255);
+    *error = valueScaleProblem(band);
+    if (!error->empty()) {
+        return {};
+    }
     const bool large = std::int64_t(band.GetXSize()) * band.GetYSize() > progressThreshold;
-    if (!readBand(band, width, height, GDT_Float32, grid.heights.samples.data(), large)) {
+    // Read as doubles: in floats a Float64 file's absurd samples would turn infinite, and be
+    // taken for nodata.
+    std::vector<double> values(grid.valid.size());
+    if (!readBand(band, width, height, GDT_Float64, values.data(), large)) {
         *error = "cannot be read: " + std::string(CPLGetLastErrorMsg());
         return {};
     }
@@ -89,7 +145,7 @@ MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *er
     const bool maskFromValues = band.GetMaskFlags() == GMF_NODATA && hasNoData;
     if (maskFromValues) {
         for (std::size_t i = 0; i < grid.valid.size(); ++i) {
-            const float sample = grid.heights.samples[i];
+            const float sample = float(values[i]);
             grid.valid[i] = sample == noData || std::isnan(sample) ? 0 : 255;
         }
     } else if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
@@ -97,17 +153,8 @@ MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *er
         *error = "cannot be read (its mask): " + std::string(CPLGetLastErrorMsg());
         return {};
     }
-    int hasScale = 0;
-    int hasOffset = 0;
-    const double scale = band.GetScale(&hasScale);
-    const double offset = band.GetOffset(&hasOffset);
-    for (std::size_t i = 0; i < grid.valid.size(); ++i) {
-        float &sample = grid.heights.samples[i];
-        // Averaging a mask gives the valid share of the area: most of it must hold data.
-        grid.valid[i] = grid.valid[i] >= 128 && std::isfinite(sample) ? 1 : 0;
-        sample = grid.valid[i] ? float(sample * scale + offset) : 0.0f;
-    }
-    return grid;
+    *error = takeHeights(band, values, grid);
+    return error->empty() ? grid : MapGrid{};
 }
 
 void flipRows(MapGrid &grid) {
@@ -171,62 +218,64 @@ Voids findVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside) {
 
 namespace {
 
-// A copy of part of a grid, row by row.
-template <typename Sample>
-std::vector<Sample> cropOf(const std::vector<Sample> &samples, int width, const GridBox &box) {
-    std::vector<Sample> crop;
-    for (int y = box.top; y <= box.bottom; ++y) {
-        const auto row = samples.begin() + std::ptrdiff_t(y) * width;
-        crop.insert(crop.end(), row + box.left, row + box.right + 1);
+// Quick fills stay silent; one that takes longer says how far it is every tenth of the way.
+struct FillProgress {
+    std::ostream &out;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int tenthsShown = 0;
+};
+
+int CPL_STDCALL reportFill(double done, const char *, void *data) {
+    FillProgress &progress = *static_cast<FillProgress *>(data);
+    const int tenths = int(done * 10.0);
+    if (tenths > progress.tenthsShown &&
+        std::chrono::steady_clock::now() - progress.start > std::chrono::seconds(1)) {
+        progress.tenthsShown = tenths;
+        progress.out << "Filling voids: " << tenths * 10 << " %" << std::endl;
     }
-    return crop;
+    return TRUE;
 }
 
 constexpr int smoothingPasses = 2; // as gdal_fillnodata -si 2: softens the search's streaks
 
-bool fillRegion(MapGrid &grid, const GridBox &region, const std::vector<std::uint8_t> &outside) {
-    const int width = grid.heights.width;
-    // Far enough around the void to reach valid samples on every side.
-    const int reach = std::max(region.right - region.left, region.bottom - region.top) + 2;
-    const GridBox box{std::max(0, region.left - reach), std::max(0, region.top - reach),
-                      std::min(width - 1, region.right + reach),
-                      std::min(grid.heights.height - 1, region.bottom + reach)};
-    const int cropWidth = box.right - box.left + 1;
-    const int cropHeight = box.bottom - box.top + 1;
-    std::vector<float> heights = cropOf(grid.heights.samples, width, box);
-    std::vector<std::uint8_t> valid = cropOf(grid.valid, width, box);
-    GDALDatasetUniquePtr heightSet =
-        memoryDataset(cropWidth, cropHeight, GDT_Float32, heights.data());
-    GDALDatasetUniquePtr validSet = memoryDataset(cropWidth, cropHeight, GDT_Byte, valid.data());
-    if (!heightSet || !validSet ||
-        GDALFillNodata(heightSet->GetRasterBand(1), validSet->GetRasterBand(1), 3.0 * reach, 0,
-                       smoothingPasses, nullptr, nullptr, nullptr) != CE_None ||
-        heightSet->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, cropWidth, cropHeight, heights.data(),
-                                              cropWidth, cropHeight, GDT_Float32, 0, 0,
-                                              nullptr) != CE_None) {
-        return false;
+// Far enough around the largest void to reach valid samples on every side of it.
+double searchDistance(const Voids &voids) {
+    int largest = 0;
+    for (const GridBox &region : voids.regions) {
+        largest = std::max({largest, region.right - region.left, region.bottom - region.top});
     }
-    for (int y = region.top; y <= region.bottom; ++y) {
-        for (int x = region.left; x <= region.right; ++x) {
-            const std::size_t index = std::size_t(y) * width + x;
-            if (!grid.valid[index] && !outside[index]) {
-                grid.heights.samples[index] =
-                    heights[std::size_t(y - box.top) * cropWidth + (x - box.left)];
-            }
-        }
-    }
-    return true;
+    return 3.0 * (largest + 2);
 }
 
 } // namespace
 
-bool fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::uint8_t> &outside,
-               std::string *error) {
-    for (const GridBox &region : voids.regions) {
-        if (!fillRegion(grid, region, outside)) {
-            *error = "cannot have its voids filled: " + std::string(CPLGetLastErrorMsg());
-            return false;
+std::string fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::uint8_t> &outside,
+                      std::ostream &progress) {
+    if (voids.regions.empty()) {
+        return "";
+    }
+    const int width = grid.heights.width;
+    const int height = grid.heights.height;
+    std::vector<float> heights = grid.heights.samples;
+    std::vector<std::uint8_t> valid = grid.valid;
+    GDALDatasetUniquePtr heightSet = memoryDataset(width, height, GDT_Float32, heights.data());
+    GDALDatasetUniquePtr validSet = memoryDataset(width, height, GDT_Byte, valid.data());
+    // GDAL's work datasets in memory too: by default they are files in the current folder.
+    const char *options[] = {"TEMP_FILE_DRIVER=MEM", nullptr};
+    FillProgress shown{progress};
+    if (!heightSet || !validSet ||
+        GDALFillNodata(heightSet->GetRasterBand(1), validSet->GetRasterBand(1),
+                       searchDistance(voids), 0, smoothingPasses, const_cast<char **>(options),
+                       reportFill, &shown) != CE_None ||
+        heightSet->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, heights.data(), width,
+                                              height, GDT_Float32, 0, 0, nullptr) != CE_None) {
+        return "cannot have its voids filled: " + std::string(CPLGetLastErrorMsg());
+    }
+    // The outside of the outline was filled too, but is laid at the base instead.
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+        if (!grid.valid[i] && !outside[i]) {
+            grid.heights.samples[i] = heights[i];
         }
     }
-    return true;
+    return "";
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <gdal_priv.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct Voids {
 // Missing samples that are not outside the outline, by connected region.
 Voids findVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside);
 
-// Interpolates each void from the valid samples around it, as gdal_fillnodata does, one region
-// at a time: a large area outside the outline would cost a search from every sample of it.
-bool fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::uint8_t> &outside,
-               std::string *error);
+// Interpolates every void from the valid samples around it, as gdal_fillnodata does, in memory
+// and in one pass over the grid however many voids there are. Work that takes longer than a
+// second reports its progress. Returns why it failed, or an empty text.
+std::string fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::uint8_t> &outside,
+                      std::ostream &progress);

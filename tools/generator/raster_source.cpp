@@ -1,11 +1,14 @@
 #include "raster_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cpl_string.h>
 #include <cstring>
 #include <ogr_spatialref.h>
 #include <sys/stat.h>
+
+#include "number_text.h"
 
 namespace {
 
@@ -129,21 +132,108 @@ namespace {
 
 constexpr double wgs84SemiMajor = 6378137.0; // metres
 constexpr double largestDegreePixel = 0.1;   // larger pixels are not taken for degrees
+// Sides of the ground beyond these are no terrain: wider than any map of the Earth, even in a
+// projection that stretches it, or narrower than a millimetre.
+constexpr double largestGroundSide = 1.0e8; // metres
+constexpr double smallestGroundSide = 1.0e-3;
+// Rotations and shears below this are rounding in the file's numbers, not its layout.
+constexpr double negligibleTurn = 1e-6; // of a pixel's side
 
-// Without a coordinate system, small pixels whose corners all lie within longitude and latitude
-// bounds are degrees: many ASCII grids come without their .prj.
+// Without a coordinate system, coordinates whose corners all lie within longitude (-180 to 180
+// or 0 to 360) and latitude bounds are degrees when their pixels are small or they go round the
+// whole globe: many ASCII grids come without their .prj, and global ones are often stored 0-360.
 bool looksLikeDegrees(GDALDataset &dataset, const double transform[6]) {
     const double columns = dataset.GetRasterXSize();
     const double rows = dataset.GetRasterYSize();
-    for (const auto &[column, row] : {std::pair{0.0, 0.0}, std::pair{columns, rows}}) {
+    double west = 360.0;
+    double east = -180.0;
+    for (const auto &[column, row] : {std::pair{0.0, 0.0}, std::pair{columns, 0.0},
+                                      std::pair{0.0, rows}, std::pair{columns, rows}}) {
         const double x = transform[0] + column * transform[1] + row * transform[2];
         const double y = transform[3] + column * transform[4] + row * transform[5];
-        if (std::abs(x) > 180.0 || std::abs(y) > 90.0) {
+        if (std::abs(y) > 90.0) {
             return false;
         }
+        west = std::min(west, x);
+        east = std::max(east, x);
     }
-    return std::abs(transform[1]) <= largestDegreePixel &&
-           std::abs(transform[5]) <= largestDegreePixel;
+    const bool withinLongitudes =
+        (west >= -180.0 && east <= 180.0) || (west >= 0.0 && east <= 360.0);
+    const bool smallPixels = std::abs(transform[1]) <= largestDegreePixel &&
+                             std::abs(transform[5]) <= largestDegreePixel;
+    return withinLongitudes && (smallPixels || east - west >= 360.0);
+}
+
+// How far the grid's rows and columns turn away from east and north, in degrees.
+void measureTurn(GroundGeometry &geometry, const double transform[6]) {
+    const double columnSide = std::hypot(transform[1], transform[4]);
+    const double rowSide = std::hypot(transform[2], transform[5]);
+    if (std::abs(transform[4]) <= negligibleTurn * columnSide &&
+        std::abs(transform[2]) <= negligibleTurn * rowSide) {
+        return;
+    }
+    // The first row lies against the rows' direction; a bearing runs clockwise from north.
+    const double bearing = std::atan2(-transform[2], -transform[5]) * 180.0 / M_PI;
+    geometry.rotation = bearing < 0.0 ? bearing + 360.0 : bearing;
+    const double cosine =
+        (transform[1] * transform[2] + transform[4] * transform[5]) / (columnSide * rowSide);
+    const double shear = 90.0 - std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / M_PI;
+    geometry.shear = std::abs(shear) > negligibleTurn ? shear : 0.0;
+    geometry.southUp = false;
+    geometry.eastLeft = false;
+}
+
+// Pixel sides in metres; the error names what is wrong.
+GroundGeometry measurePixels(GroundGeometry geometry, GDALDataset &dataset,
+                             const double transform[6]) {
+    double width = std::hypot(transform[1], transform[4]);
+    double height = std::hypot(transform[2], transform[5]);
+    if (width == 0.0 || height == 0.0) {
+        geometry.error = "has pixels of " + exactNumber(width) + " x " + exactNumber(height) +
+                         " in its geotransform: no size on the ground";
+        return geometry;
+    }
+    const OGRSpatialReference *crs = dataset.GetSpatialRef();
+    std::string unit = geometry.geographic ? " degrees" : "";
+    if (geometry.geographic) {
+        const double centreRow = 0.5 * dataset.GetRasterYSize();
+        const double centreColumn = 0.5 * dataset.GetRasterXSize();
+        geometry.latitude = transform[3] + centreColumn * transform[4] + centreRow * transform[5];
+        if (std::abs(geometry.latitude) > 90.0) {
+            geometry.error = "has its centre at latitude " + exactNumber(geometry.latitude) +
+                             ", beyond the poles";
+            return geometry;
+        }
+        // Metres per degree on the ellipsoid's meridian and parallel at that latitude.
+        const double radius = crs != nullptr ? crs->GetSemiMajor() : wgs84SemiMajor;
+        const double metresPerDegree = radius * M_PI / 180.0;
+        width *= metresPerDegree * std::cos(geometry.latitude * M_PI / 180.0);
+        height *= metresPerDegree;
+    } else if (crs != nullptr) {
+        const double metresPerUnit = crs->GetLinearUnits();
+        if (!(metresPerUnit > 0.0 && std::isfinite(metresPerUnit))) {
+            geometry.error = "has a coordinate system whose unit is no length";
+            return geometry;
+        }
+        width *= metresPerUnit;
+        height *= metresPerUnit;
+        unit = metresPerUnit == 1.0 ? " m" : " units of " + exactNumber(metresPerUnit) + " m";
+    }
+    const double groundWidth = width * dataset.GetRasterXSize();
+    const double groundHeight = height * dataset.GetRasterYSize();
+    const auto sound = [](double side) {
+        return side >= smallestGroundSide && side <= largestGroundSide;
+    };
+    if (!sound(groundWidth) || !sound(groundHeight)) {
+        geometry.error = "has pixels of " + exactNumber(std::hypot(transform[1], transform[4])) +
+                         " x " + exactNumber(std::hypot(transform[2], transform[5])) + unit +
+                         ": no map of the Earth (its sides would not lie between 1 mm and " +
+                         std::to_string(int(largestGroundSide / 1000.0)) + " km)";
+        return geometry;
+    }
+    geometry.pixelWidth = width;
+    geometry.pixelHeight = height;
+    return geometry;
 }
 
 } // namespace
@@ -155,34 +245,21 @@ GroundGeometry groundGeometryOf(GDALDataset &dataset) {
         return geometry;
     }
     geometry.georeferenced = true;
+    for (const double number : transform) {
+        if (!std::isfinite(number)) {
+            geometry.error = "has a geotransform term that is " + nonFiniteName(number);
+            return geometry;
+        }
+    }
     geometry.eastLeft = transform[1] < 0.0;
     geometry.southUp = transform[5] > 0.0;
-    // A rotated grid is taken by the lengths of its pixel's sides.
-    double width = std::hypot(transform[1], transform[4]);
-    double height = std::hypot(transform[2], transform[5]);
     const OGRSpatialReference *crs = dataset.GetSpatialRef();
     geometry.degreesAssumed = crs == nullptr && looksLikeDegrees(dataset, transform);
-    if ((crs != nullptr && crs->IsGeographic()) || geometry.degreesAssumed) {
-        geometry.geographic = true;
-        const double centreRow = 0.5 * dataset.GetRasterYSize();
-        const double centreColumn = 0.5 * dataset.GetRasterXSize();
-        geometry.latitude = transform[3] + centreColumn * transform[4] + centreRow * transform[5];
-        // Metres per degree on the ellipsoid's meridian and parallel at that latitude.
-        const double radius = crs != nullptr ? crs->GetSemiMajor() : wgs84SemiMajor;
-        const double metresPerDegree = radius * M_PI / 180.0;
-        width *= metresPerDegree * std::cos(geometry.latitude * M_PI / 180.0);
-        height *= metresPerDegree;
-    } else if (crs != nullptr) {
-        const double metresPerUnit = crs->GetLinearUnits();
-        width *= metresPerUnit;
-        height *= metresPerUnit;
+    geometry.geographic = (crs != nullptr && crs->IsGeographic()) || geometry.degreesAssumed;
+    geometry = measurePixels(geometry, dataset, transform);
+    if (geometry.error.empty()) {
+        measureTurn(geometry, transform);
     }
-    // A broken geotransform says nothing about the ground: take the raster as an image.
-    if (!(std::isfinite(width) && std::isfinite(height) && width > 0.0 && height > 0.0)) {
-        return GroundGeometry{};
-    }
-    geometry.pixelWidth = width;
-    geometry.pixelHeight = height;
     return geometry;
 }
 
@@ -202,6 +279,19 @@ double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry)
 
 constexpr double srtmVoid = -32768.0;
 
+bool declareNoData(RasterSource &source, double value) {
+    GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
+    GDALDatasetUniquePtr copy(
+        vrt->CreateCopy("", source.dataset.get(), FALSE, nullptr, nullptr, nullptr));
+    if (!copy || copy->GetRasterBand(1)->SetNoDataValue(value) != CE_None) {
+        return false;
+    }
+    source.file = std::move(source.dataset);
+    source.dataset = std::move(copy);
+    source.band = source.dataset->GetRasterBand(1);
+    return true;
+}
+
 bool declareSrtmVoids(RasterSource &source) {
     GDALRasterBand &band = *source.dataset->GetRasterBand(1);
     int hasNoData = 0;
@@ -210,14 +300,5 @@ bool declareSrtmVoids(RasterSource &source) {
         !(band.GetMaskFlags() & GMF_ALL_VALID)) {
         return false;
     }
-    GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
-    GDALDatasetUniquePtr copy(
-        vrt->CreateCopy("", source.dataset.get(), FALSE, nullptr, nullptr, nullptr));
-    if (!copy || copy->GetRasterBand(1)->SetNoDataValue(srtmVoid) != CE_None) {
-        return false;
-    }
-    source.file = std::move(source.dataset);
-    source.dataset = std::move(copy);
-    source.band = source.dataset->GetRasterBand(1);
-    return true;
+    return declareNoData(source, srtmVoid);
 }

@@ -28,6 +28,11 @@ struct GroundGeometry {
     double pixelWidth = 1.0;     // metres on the ground, or 1 for an image
     double pixelHeight = 1.0;
     double latitude = 0.0; // degrees, of the map's centre, when geographic
+    // Degrees: the bearing the first row faces, and how far rows and columns are from square.
+    // Either one not 0: the grid is shown as stored, not turned.
+    double rotation = 0.0;
+    double shear = 0.0;
+    std::string error; // a broken or absurd geotransform, in a few words; empty when sound
 };
 
 GroundGeometry groundGeometryOf(GDALDataset &dataset);
@@ -35,6 +40,10 @@ GroundGeometry groundGeometryOf(GDALDataset &dataset);
 // Metres per unit of the band's values, or 0 when the heights' unit is not known to be a length.
 // A georeferenced elevation model without a stated unit is taken to be in metres.
 double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry);
+
+// Puts a virtual copy of the dataset that declares `value` its nodata in its place, so that it
+// is treated as the file's own nodata would be. False when GDAL cannot make the copy.
+bool declareNoData(RasterSource &source, double value);
 
 // A signed 16-bit elevation model that declares no nodata may still mark voids with -32768, as
 // SRTM does: this puts a virtual copy that declares it in place of the dataset, so that GDAL

@@ -67,6 +67,14 @@ std::vector<SceneFile> sceneFiles(const HeightField &heightmap, const HeightScal
 
 } // namespace
 
+std::vector<std::string> sceneFileNames() {
+    std::vector<std::string> names{heightmapFileName, terrainTextureName};
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        names.push_back(face.textureName);
+    }
+    return names;
+}
+
 std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
                                   std::uint64_t seed, std::ostream &progress) {
     const HeightField heightmap = heightmapOf(source, heightmapEdges, progress);

@@ -15,6 +15,9 @@ struct SceneFile {
     std::vector<unsigned char> bytes;
 };
 
+// The names of the eight files a scene is made of.
+std::vector<std::string> sceneFileNames();
+
 // `source`: heights at any resolution over the heightmap's area. `heightmapEdges`: what the
 // 256 x 256 heightmap's filter assumes beyond the source's border. The heights span the whole
 // 0-255 range and are coloured by relative height. Progress goes to `progress`.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <iostream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +156,28 @@ std::string swapIn(const fs::path &staging, const fs::path &target) {
     return "";
 }
 
+// What stands under a scene file's name is replaced: only a file, never what a user keeps there.
+std::string sceneNameProblem(const fs::path &target) {
+    for (const std::string &name : sceneFileNames()) {
+        const fs::path path = target / name;
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+            continue;
+        }
+        const char *kind = S_ISDIR(status.st_mode)    ? "a folder"
+                           : S_ISLNK(status.st_mode)  ? "a symbolic link"
+                           : S_ISFIFO(status.st_mode) ? "a FIFO"
+                                                      : "a device or socket";
+        return "'" + path.string() + "' is " + kind +
+               ", not a scene file: move it away to write the scene there";
+    }
+    return "";
+}
+
 std::string writeLocked(const fs::path &target, const std::vector<SceneFile> &files) {
+    if (const std::string problem = sceneNameProblem(target); !problem.empty()) {
+        return problem;
+    }
     removeStaleStaging(target);
     std::string pattern = (target.parent_path() / (stagingPrefix(target) + "XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -187,12 +207,14 @@ std::string absoluteFolder(const std::string &folder) {
 std::string outputFolderProblem(const std::string &folder) {
     const fs::path target = absoluteFolder(folder);
     std::error_code error;
-    return fs::exists(target, error) && !fs::is_directory(target, error)
-               ? "'" + target.string() + "' is not a folder"
-               : "";
+    if (fs::exists(target, error) && !fs::is_directory(target, error)) {
+        return "'" + target.string() + "' is not a folder";
+    }
+    return sceneNameProblem(target);
 }
 
-std::string writeScene(const std::string &folder, const std::vector<SceneFile> &files) {
+std::string writeScene(const std::string &folder, const std::vector<SceneFile> &files,
+                       std::ostream &progress) {
     const fs::path target = absoluteFolder(folder);
     std::error_code error;
     if (const std::string problem = outputFolderProblem(folder); !problem.empty()) {
@@ -208,8 +230,8 @@ std::string writeScene(const std::string &folder, const std::vector<SceneFile> &
         return "cannot open the folder '" + target.parent_path().string() + "': " + systemError();
     }
     if (flock(parent.fd, LOCK_EX | LOCK_NB) != 0) {
-        std::cout << "Waiting for another run writing beside '" << target.string() << "'"
-                  << std::endl;
+        progress << "Waiting for another run writing beside '" << target.string() << "'"
+                 << std::endl;
         if (flock(parent.fd, LOCK_EX) != 0) {
             return "cannot lock the folder '" + target.parent_path().string() +
                    "': " + systemError();

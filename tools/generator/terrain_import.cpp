@@ -55,7 +55,8 @@ int run(const GeneratorOptions &options) {
     if (options.importPath.empty()) {
         files = buildDefaultScene(options.seed, std::cout);
     } else {
-        const ImportedHeights imported = importHeightmap(options.importPath, options.import);
+        const ImportedHeights imported =
+            importHeightmap(options.importPath, options.import, std::cout);
         if (!imported.error.empty()) {
             return fail(imported.error);
         }
@@ -76,7 +77,7 @@ int run(const GeneratorOptions &options) {
         files = buildImportedScene(imported.field, imported.scale, texture.colouring, options.seed,
                                    {options.outputFolder, installedDefaultScene()}, std::cout);
     }
-    const std::string error = writeScene(options.outputFolder, files);
+    const std::string error = writeScene(options.outputFolder, files, std::cout);
     if (!error.empty()) {
         return fail(error);
     }
