@@ -208,6 +208,30 @@ TEST_F(LauncherCacheTest, ServesWhatAFreshImportWouldAfterAnyChange) {
          "model.tif --vertical-exaggeration 0.3", "--import model.tif --vertical-exaggeration 0.3",
          nothing, "model.tif --vertical-exaggeration 0.6",
          "--import model.tif --vertical-exaggeration 0.6"},
+        {"table of --colours",
+         [](const std::string &folder) {
+             writeRaster(folder + "/model.tif", "GTiff", hillRaster(0.0));
+             writeText(folder + "/table.txt", "0% 0 0 255\n100% 255 255 255\n");
+         },
+         "model.tif --colours table.txt", "--import model.tif --colours table.txt",
+         [](const std::string &folder) {
+             writeText(folder + "/table.txt", "0% 255 0 0\n100% 255 255 0\n");
+         },
+         "model.tif --colours table.txt", "--import model.tif --colours table.txt"},
+        {"image of --drape",
+         [](const std::string &folder) {
+             writeRaster(folder + "/model.tif", "GTiff", hillRaster(0.0));
+             writeImage(folder + "/photo.png", "PNG", makeImage(32, 32, 3, [](int, int) {
+                            return std::array<std::uint8_t, 4>{200, 40, 40, 255};
+                        }));
+         },
+         "model.tif --drape photo.png", "--import model.tif --drape photo.png",
+         [](const std::string &folder) {
+             writeImage(folder + "/photo.png", "PNG", makeImage(32, 32, 3, [](int, int) {
+                            return std::array<std::uint8_t, 4>{40, 40, 200, 255};
+                        }));
+         },
+         "model.tif --drape photo.png", "--import model.tif --drape photo.png"},
     };
     for (const ChangeCase &c : cases) {
         SCOPED_TRACE(c.name);
