@@ -162,8 +162,9 @@ MapRead readMap(const std::string &path, const RawLayout &raw) {
     map.place = placeMap(map.groundWidth, map.groundHeight);
     declareSrtmVoids(map.source);
     map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
-                           std::min(rows, map.place.height), &map.error);
-    if (!map.error.empty()) {
+                           std::min(rows, map.place.height));
+    if (!map.grid.error.empty()) {
+        map.error = map.grid.error;
         return map;
     }
     if (map.geometry.southUp) {
@@ -265,24 +266,6 @@ std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
 }
 
 } // namespace
-
-int rawSampleBytes(RawSampleType type) {
-    return type == RawSampleType::uint8 ? 1 : type == RawSampleType::float32 ? 4 : 2;
-}
-
-const char *rawSampleTypeName(RawSampleType type) {
-    switch (type) {
-    case RawSampleType::uint8:
-        return "uint8";
-    case RawSampleType::int16:
-        return "int16";
-    case RawSampleType::float32:
-        return "float32";
-    case RawSampleType::uint16:
-        break;
-    }
-    return "uint16";
-}
 
 ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings) {
     const auto refuse = [&](const std::string &reason) {

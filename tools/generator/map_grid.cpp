@@ -5,6 +5,8 @@
 #include <gdal_alg.h>
 #include <utility>
 
+#include "raster_source.h"
+
 namespace {
 
 constexpr std::int64_t progressThreshold = 4096LL * 4096; // samples; smaller reads are quick
@@ -73,14 +75,13 @@ GDALDatasetUniquePtr memoryDataset(int width, int height, GDALDataType type, voi
 
 } // namespace
 
-MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *error) {
+MapGrid readMapGrid(GDALRasterBand &band, int width, int height) {
     MapGrid grid;
     grid.heights = makeHeightField(width, height);
     grid.valid.assign(grid.heights.samples.size(), 255);
     const bool large = std::int64_t(band.GetXSize()) * band.GetYSize() > progressThreshold;
     if (!readBand(band, width, height, GDT_Float32, grid.heights.samples.data(), large)) {
-        *error = "cannot be read: " + std::string(CPLGetLastErrorMsg());
-        return {};
+        return {{}, {}, "cannot be read: " + lastGdalMessage()};
     }
     int hasNoData = 0;
     const float noData = float(band.GetNoDataValue(&hasNoData));
@@ -94,8 +95,7 @@ MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *er
         }
     } else if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
                !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(), large)) {
-        *error = "cannot be read (its mask): " + std::string(CPLGetLastErrorMsg());
-        return {};
+        return {{}, {}, "cannot be read (its mask): " + lastGdalMessage()};
     }
     int hasScale = 0;
     int hasOffset = 0;

@@ -9,19 +9,10 @@
 
 namespace {
 
-const char *gdalTypeName(RawSampleType type) {
-    switch (type) {
-    case RawSampleType::uint8:
-        return "Byte";
-    case RawSampleType::int16:
-        return "Int16";
-    case RawSampleType::float32:
-        return "Float32";
-    case RawSampleType::uint16:
-        break;
-    }
-    return "UInt16";
-}
+// What the refusal of an unreadable file says would be taken.
+constexpr const char *acceptedInputs =
+    "taken are GeoTIFF, SRTM .hgt, ESRI ASCII grid, greyscale PNG and every other raster GDAL "
+    "reads, or raw samples with --raw-size";
 
 std::string fileTypeProblem(const std::string &path, std::uint64_t *size) {
     struct stat status {};
@@ -43,12 +34,12 @@ std::string fileTypeProblem(const std::string &path, std::uint64_t *size) {
 
 std::string rawSizeProblem(const RawLayout &raw, std::uint64_t fileSize) {
     const std::uint64_t expected =
-        std::uint64_t(raw.width) * std::uint64_t(raw.height) * rawSampleBytes(raw.type);
+        std::uint64_t(raw.width) * std::uint64_t(raw.height) * rawSampleKind(raw.type).bytes;
     if (fileSize == expected) {
         return "";
     }
     return "has " + std::to_string(fileSize) + " bytes, but " + std::to_string(raw.width) + "x" +
-           std::to_string(raw.height) + " " + rawSampleTypeName(raw.type) + " samples need " +
+           std::to_string(raw.height) + " " + rawSampleKind(raw.type).name + " samples need " +
            std::to_string(expected);
 }
 
@@ -57,12 +48,13 @@ std::string rawVrt(const std::string &path, const RawLayout &raw) {
     char *escaped = CPLEscapeString(path.c_str(), -1, CPLES_XML);
     const std::string file = escaped;
     CPLFree(escaped);
-    const int sampleBytes = rawSampleBytes(raw.type);
+    const int sampleBytes = rawSampleKind(raw.type).bytes;
     // SRTM's voids are -32768 in raw signed 16-bit tiles too.
     const std::string noData =
         raw.type == RawSampleType::int16 ? "<NoDataValue>-32768</NoDataValue>" : "";
     return "<VRTDataset rasterXSize=\"" + std::to_string(raw.width) + "\" rasterYSize=\"" +
-           std::to_string(raw.height) + "\"><VRTRasterBand dataType=\"" + gdalTypeName(raw.type) +
+           std::to_string(raw.height) + "\"><VRTRasterBand dataType=\"" +
+           GDALGetDataTypeName(rawSampleKind(raw.type).gdalType) +
            "\" band=\"1\" subClass=\"VRTRawRasterBand\">" + noData +
            "<SourceFilename relativeToVRT=\"0\">" + file +
            "</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>" +

@@ -6,7 +6,7 @@
 #include <gdal_priv.h>
 #include <string>
 
-#include "heightmap_import.h"
+#include "raw_layout.h"
 
 struct RasterSource {
     GDALDatasetUniquePtr file; // as opened; a virtual `dataset` over it reads through it
