@@ -5,18 +5,15 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "elevation_raster.h"
 #include "generator_run.h"
-#include "source_tree.h"
 #include "heightmap_import.h"
 #include "png_fixture.h"
+#include "source_tree.h"
 #include "temp_directory.h"
 #include "text_lines.h"
 
@@ -256,25 +253,6 @@ TEST(ImportHeightmapTest, RefusesAFifoWithoutReadingIt) {
     const CommandResult run = runGenerator("--import pipe --output out");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("'pipe' is not a regular file"), std::string::npos) << run.output;
-}
-
-// Peak resident memory of a generator run, in KiB, and its exit status.
-std::pair<long, int> peakOfRun(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), GENERATOR_EXECUTABLE);
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return {0, -1};
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 // A file of 3 GiB that is no raster is refused from its first bytes, never read into memory.

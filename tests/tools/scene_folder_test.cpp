@@ -33,7 +33,8 @@ Scene readScene(const std::string &folder) {
 // The scene a seed makes, written into a folder of that name.
 Scene sceneOfSeed(int seed) {
     const std::string folder = "seed" + std::to_string(seed);
-    const CommandResult run = runGenerator("--seed " + std::to_string(seed) + " --output " + folder);
+    const CommandResult run =
+        runGenerator("--seed " + std::to_string(seed) + " --output " + folder);
     EXPECT_EQ(run.status, 0) << run.output;
     return readScene(folder);
 }

@@ -163,8 +163,11 @@ MapRead readMap(const std::string &path, const RawLayout &raw) {
     declareSrtmVoids(map.source);
     map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
                            std::min(rows, map.place.height));
-    if (!map.grid.error.empty()) {
+    map.error = readingProblem(map.source);
+    if (map.error.empty()) {
         map.error = map.grid.error;
+    }
+    if (!map.error.empty()) {
         return map;
     }
     if (map.geometry.southUp) {
