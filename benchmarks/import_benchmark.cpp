@@ -1,4 +1,4 @@
-// Import of elevation models by the real generate_resources: wall time and peak resident memory
+// Import of elevation models by the real terrain-import: wall time and peak resident memory
 // for SRTM tiles of 1201 and 3601 samples a side and a large tiled GeoTIFF, all made here with
 // GDAL's writers (the large one sparse, with hills in a few of its tiles, so it costs little
 // disk). Usage: import_benchmark [runs] [large side]
@@ -118,7 +118,7 @@ Measurement importOnce(const std::string &file) {
 constexpr const char *help =
     "usage: import_benchmark [runs] [large side]\n"
     "Imports three elevation models, made here with GDAL's writers, with the real\n"
-    "generate_resources, each `runs` times (3 by default): SRTM tiles of 1201 and 3601\n"
+    "terrain-import, each `runs` times (3 by default): SRTM tiles of 1201 and 3601\n"
     "samples a side and a sparse tiled GeoTIFF of `large side` (40000 by default).\n"
     "Columns: median and slowest wall time of a whole run, median CPU time (user and\n"
     "system), and the highest peak resident memory (ru_maxrss) of any run.\n";
