@@ -9,7 +9,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <gdal_priv.h>
-#include <iterator>
 #include <linux/magic.h>
 #include <mutex>
 #include <ogr_srs_api.h>
@@ -155,8 +154,8 @@ bool namesVirtualFile(const std::string &name) {
 // vrt:// connection; the name itself when it is a plain path.
 std::string fileUnder(const std::string &name) {
     if (startsWith(name, "vrt://")) {
-        return name.substr(6, name.find('?') == std::string::npos ? std::string::npos
-                                                                  : name.find('?') - 6);
+        const std::string rest = name.substr(std::strlen("vrt://"));
+        return rest.substr(0, rest.find('?'));
     }
     for (const char *prefix : subdatasetPrefixes) {
         if (!startsWith(name, prefix)) {
@@ -354,8 +353,8 @@ private:
 
     Finding checkSource(const CPLXMLNode &node, const std::string &folder, int depth) {
         const std::string source = CPLGetXMLValue(&node, nullptr, "");
-        if (source.find_first_not_of(" \t\r\n") != std::string::npos &&
-            source[source.find_first_not_of(" \t\r\n")] == '<') {
+        if (const std::size_t start = source.find_first_not_of(" \t\r\n");
+            start != std::string::npos && source[start] == '<') {
             // GDAL opens a source written out as XML in place, as if it were a file's text.
             if (namesNetwork(source)) {
                 return network("a web address in a source written in place");
