@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "generator_run.h"
-#include "scene/heightmap_format.h"
 #include "source_tree.h"
+#include "scene/heightmap_format.h"
 #include "temp_directory.h"
 
 namespace fs = std::filesystem;
