@@ -5,6 +5,7 @@
 #include <cpl_minixml.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>
+#include <cpl_vsi_virtual.h>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -92,6 +93,9 @@ void *refuseOpen(void *, const char *name, const char *) {
 
 // Puts a file system that opens nothing in place of each one that reaches other machines.
 void refuseNetworkFileSystems() {
+    // GDAL drops a file system it replaces without freeing it: held here for good (never
+    // freed, not even by a static destructor), each stays reachable as in GDAL's own table.
+    static auto *const replaced = new std::vector<VSIFilesystemHandler *>();
     VSIFilesystemPluginCallbacksStruct *callbacks = VSIAllocFilesystemPluginCallbacksStruct();
     callbacks->stat = refuseStat;
     callbacks->open = refuseOpen;
@@ -100,6 +104,7 @@ void refuseNetworkFileSystems() {
         const std::string name = *prefix;
         for (const char *network : networkFileSystems) {
             if (startsWith(name, network) && name.back() == '/') {
+                replaced->push_back(VSIFileManager::GetHandler(name.c_str()));
                 VSIInstallPluginHandler(name.c_str(), callbacks);
                 break;
             }
@@ -390,6 +395,10 @@ void keepGdalLocal() {
         GDALDriver *driver = manager->GetDriver(i);
         if (!isLocalDriver(driver->GetDescription())) {
             manager->DeregisterDriver(driver);
+            // As GDAL's driver manager does when it unloads a driver.
+            if (driver->pfnUnloadDriver != nullptr) {
+                driver->pfnUnloadDriver(driver);
+            }
             delete driver;
         }
     }
