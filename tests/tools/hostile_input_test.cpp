@@ -483,6 +483,7 @@ TEST_F(SubdatasetTest, ANamedVariableIsImported) {
     const CommandResult run =
         runGeneratorWithin(runLimitSeconds, "--import " + shellQuoted(names[0]) + " --output out");
     ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("File: " + names[0] + "\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Heights: 0.0 to 100.0 m"), std::string::npos) << run.output;
     EXPECT_GT(mapBox(readImportedScene("out")).width(), 200);
 }

@@ -246,13 +246,18 @@ std::string nodataLine(const MapHeights &heights, std::size_t samples) {
            (voids.regions.size() == 1 ? " void" : " voids") + ", filled from their surroundings";
 }
 
+// A path in full; a subdataset's GDAL name (NETCDF:"a.nc":z) as given, since it is no path.
+std::string shownName(const std::string &path) {
+    return std::filesystem::exists(path) ? std::filesystem::absolute(path).string() : path;
+}
+
 std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
                                    const MapHeights &heights, const std::string &scaleLine) {
     GDALRasterBand &band = *map.source.band;
     const std::size_t samples = map.grid.valid.size();
     const bool decimated = samples < std::size_t(band.GetXSize()) * band.GetYSize();
     return {
-        "File: " + std::filesystem::absolute(path).string(),
+        "File: " + shownName(path),
         "Format: " + map.source.format,
         "Size: " + std::to_string(band.GetXSize()) + "x" + std::to_string(band.GetYSize()) +
             " samples of " + GDALGetDataTypeName(band.GetRasterDataType()) +
