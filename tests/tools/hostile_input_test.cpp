@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cmath>
+#include <cpl_http.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "elevation_raster.h"
 #include "generator_run.h"
 #include "heightmap_import.h"
+#include "input_files.h"
 #include "map_grid.h"
 #include "raster_source.h"
 #include "temp_directory.h"
@@ -47,8 +49,7 @@ public:
         server = std::thread([this] { serve(); });
     }
     ~LoopbackServer() {
-        stopping = true;
-        server.join();
+        connectionsMade();
         close(listener);
     }
     LoopbackServer(const LoopbackServer &) = delete;
@@ -58,23 +59,35 @@ public:
         return "http://127.0.0.1:" + std::to_string(port) + "/" + path;
     }
 
+    // Every connection made so far, those still waiting to be taken included; the server stops.
+    int connectionsMade() {
+        stopping = true;
+        if (server.joinable()) {
+            server.join();
+        }
+        return connections;
+    }
+
     int port = 0;
-    std::atomic<int> connections{0};
 
 private:
+    // Stops only once a wait finds no connection pending after it was asked to.
     void serve() {
-        while (!stopping) {
+        for (;;) {
             pollfd waiting{listener, POLLIN, 0};
-            if (poll(&waiting, 1, 50) > 0) {
-                if (const int client = accept(listener, nullptr, nullptr); client >= 0) {
-                    ++connections;
-                    close(client);
+            if (poll(&waiting, 1, 50) <= 0) {
+                if (stopping) {
+                    return;
                 }
+            } else if (const int client = accept(listener, nullptr, nullptr); client >= 0) {
+                ++connections;
+                close(client);
             }
         }
     }
 
     int listener = -1;
+    std::atomic<int> connections{0};
     std::atomic<bool> stopping{false};
     std::thread server;
 };
@@ -137,12 +150,33 @@ class NetworkInputTest : public ::testing::TestWithParam<NetworkInput> {};
 
 TEST_P(NetworkInputTest, OpensNoConnectionAndSaysTheFileRefersToTheNetwork) {
     TempDirectory folder;
-    const LoopbackServer server;
+    LoopbackServer server;
     const std::string input = GetParam().write(server);
     const CommandResult run =
         runGeneratorWithin(runLimitSeconds, "--import " + shellQuoted(input) + " --output out");
     expectRefusal(run, input, "refers to the network");
-    EXPECT_EQ(server.connections, 0);
+    EXPECT_EQ(server.connectionsMade(), 0);
+}
+
+// Behind the checks of names, GDAL itself reaches no server, and tells what it was asked for.
+TEST(NetworkBackstopTest, GdalConnectsNowhereWhateverItIsAsked) {
+    GDALAllRegister();
+    keepGdalLocal();
+    LoopbackServer server;
+    takeNetworkAttempt();
+    for (const char *fileSystem : {"/vsicurl/", "/vsicurl_streaming/"}) {
+        const std::string address = server.url(std::string(fileSystem + 4) + "x.tif");
+        VSIStatBufL status;
+        EXPECT_NE(VSIStatL((fileSystem + address).c_str(), &status), 0) << fileSystem;
+        EXPECT_EQ(takeNetworkAttempt(), address);
+    }
+    CPLHTTPResult *fetched = CPLHTTPFetch(server.url("c").c_str(), nullptr);
+    EXPECT_NE(fetched->nStatus, 0);
+    CPLHTTPDestroyResult(fetched);
+    EXPECT_EQ(takeNetworkAttempt(), server.url("c"));
+    const std::string wms = wmsOf(server.url("wms?"));
+    EXPECT_EQ(GDALDataset::Open(wms.c_str(), GDAL_OF_RASTER), nullptr);
+    EXPECT_EQ(server.connectionsMade(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -93,25 +93,25 @@ void *refuseOpen(void *, const char *name, const char *) {
 
 // Puts a file system that opens nothing in place of each one that reaches other machines.
 void refuseNetworkFileSystems() {
-    // GDAL drops a file system it replaces without freeing it: held here for good (never
-    // freed, not even by a static destructor), each stays reachable as in GDAL's own table.
+    // GDAL keeps pointers to the callbacks and to the prefix, not copies, and drops the file
+    // system it replaces without freeing it: all are held for the rest of the process (never
+    // freed, not even by a static destructor), and so stay reachable for the leak check.
+    static VSIFilesystemPluginCallbacksStruct *const callbacks =
+        VSIAllocFilesystemPluginCallbacksStruct();
+    static char **const prefixes = VSIGetFileSystemsPrefixes();
     static auto *const replaced = new std::vector<VSIFilesystemHandler *>();
-    VSIFilesystemPluginCallbacksStruct *callbacks = VSIAllocFilesystemPluginCallbacksStruct();
     callbacks->stat = refuseStat;
     callbacks->open = refuseOpen;
-    char **prefixes = VSIGetFileSystemsPrefixes();
     for (char **prefix = prefixes; prefix != nullptr && *prefix != nullptr; ++prefix) {
         const std::string name = *prefix;
         for (const char *network : networkFileSystems) {
             if (startsWith(name, network) && name.back() == '/') {
-                replaced->push_back(VSIFileManager::GetHandler(name.c_str()));
-                VSIInstallPluginHandler(name.c_str(), callbacks);
+                replaced->push_back(VSIFileManager::GetHandler(*prefix));
+                VSIInstallPluginHandler(*prefix, callbacks);
                 break;
             }
         }
     }
-    CSLDestroy(prefixes);
-    VSIFreeFilesystemPluginCallbacksStruct(callbacks);
 }
 
 bool isLocalDriver(const char *name) {
