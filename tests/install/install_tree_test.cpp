@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/full_screen_question.h"
 #include "shell_command.h"
 #include "temp_directory.h"
 #include "text_lines.h"
@@ -129,7 +130,7 @@ CommandResult InstallTreeTest::installResult;
 
 // Answers the full-screen question with No and waits for the viewer's window and first pose.
 std::string answerNoAndWaitForPose(X11Connection &x, ViewerProcess &viewer) {
-    const Window dialog = waitForWindowByTitle(x.display, "Start FullScreen?", windowTimeout);
+    const Window dialog = waitForWindowByTitle(x.display, fullScreenCaption, windowTimeout);
     if (dialog == None || !waitForInputFocus(x.display, dialog, windowTimeout)) {
         return "the full-screen question did not appear or take the focus";
     }

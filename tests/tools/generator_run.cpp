@@ -1,7 +1,6 @@
 #include "generator_run.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,7 +24,6 @@ std::pair<long, int> peakOfRun(std::vector<std::string> arguments) {
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
         return {0, -1};
     }
     int status = 0;

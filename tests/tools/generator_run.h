@@ -16,7 +16,8 @@ CommandResult runGenerator(const std::string &arguments);
 // inputs that could make it wait.
 CommandResult runGeneratorWithin(int seconds, const std::string &arguments);
 
-// Runs the executable to its end and gives its peak resident memory in KiB and its exit status.
+// Runs the executable to its end and gives its peak resident memory in KiB and its exit status
+// (-1 when it did not start or did not exit by itself).
 std::pair<long, int> peakOfRun(std::vector<std::string> arguments);
 
 // Starts the executable with these arguments, its standard output thrown away, and returns at

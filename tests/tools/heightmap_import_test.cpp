@@ -262,7 +262,7 @@ TEST(ImportHeightmapTest, RefusesAHugeFileThatIsNoRasterWithoutReadingIt) {
     writeFile("huge.bin", std::string("not a raster"));
     fs::resize_file("huge.bin", std::uintmax_t(3) << 30);
     const auto [peakKiB, status] = peakOfRun({"--import", "huge.bin", "--output", "out"});
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, 1);
     EXPECT_LT(peakKiB, 300 * 1024);
     EXPECT_FALSE(fs::exists("out"));
 }

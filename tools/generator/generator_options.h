@@ -4,18 +4,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "heightmap_import.h"
+#include "platform/resource_paths.h"
 
 constexpr std::uint64_t defaultSeed = 7; // picked for a good-looking default landscape
-constexpr const char *defaultOutputFolder = "Resources/Textures";
+// The folder the viewer reads its textures from, without the closing slash.
+constexpr std::string_view
+    defaultOutputFolder(textureDirectory, std::char_traits<char>::length(textureDirectory) - 1);
 // The build sets it once (IMPORTER_NAME in CMakeLists.txt) for the executable, the messages and
 // the manual page.
 constexpr const char *importerName = IMPORTER_NAME;
 
 struct GeneratorOptions {
-    std::string outputFolder = defaultOutputFolder;
+    std::string outputFolder{defaultOutputFolder};
     std::uint64_t seed = defaultSeed;
     std::string importPath; // empty: the generated landscape
     ImportSettings import;
