@@ -306,15 +306,17 @@ TEST_F(InstallTreeTest, FileIsImportedOnceThenFlownFromTheCache) {
     EXPECT_EQ(snapshot(mapFolder), mapsBefore);
     EXPECT_EQ(snapshot(dataFolder()), installedBefore);
 
-    // The same bytes under another name, from another folder, by absolute path: no new import.
-    const auto cachedBefore = snapshot(cacheHome + "/terrain-viewer");
-    const std::string copy = work.path + "/copy of the valley.r16";
+    // The same file from another folder, by absolute path: no new import. (A name counts: an
+    // SRTM tile's name says where it lies.) Its use is the only change to the cache.
+    const auto cachedBefore = snapshot(entries[0]);
+    const std::string copy = work.path + "/valley one.r16";
     fs::copy_file(mapFolder + "/valley one.r16", copy);
     arguments[0] = copy;
     const auto [secondLines, secondStatus] = flyOnce(launcher(), prefix, arguments);
     EXPECT_EQ(secondStatus, 0);
     expectSceneFound(secondLines);
-    EXPECT_EQ(snapshot(cacheHome + "/terrain-viewer"), cachedBefore);
+    EXPECT_EQ(snapshot(entries[0]), cachedBefore);
+    EXPECT_EQ(cacheEntries(cacheHome), entries);
 
     // Other options make another scene; without a display the viewer's own failure status
     // (freeglut's 1) comes through.

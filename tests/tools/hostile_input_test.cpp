@@ -20,7 +20,7 @@
 #include "elevation_raster.h"
 #include "generator_run.h"
 #include "heightmap_import.h"
-#include "input_files.h"
+#include "input_checks.h"
 #include "map_grid.h"
 #include "raster_source.h"
 #include "temp_directory.h"

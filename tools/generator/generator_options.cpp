@@ -19,7 +19,13 @@ enum OptionId {
     byteOrder,
     rawType,
     verticalExaggeration,
-    version
+    drape,
+    colours,
+    sun,
+    shade,
+    seaLevel,
+    version,
+    listInputs
 };
 
 const option longOptions[] = {
@@ -30,8 +36,14 @@ const option longOptions[] = {
     {"byte-order", required_argument, nullptr, byteOrder},
     {"raw-type", required_argument, nullptr, rawType},
     {"vertical-exaggeration", required_argument, nullptr, verticalExaggeration},
+    {"drape", required_argument, nullptr, drape},
+    {"colours", required_argument, nullptr, colours},
+    {"sun", required_argument, nullptr, sun},
+    {"shade", no_argument, nullptr, shade},
+    {"sea-level", required_argument, nullptr, seaLevel},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
+    {"list-inputs", no_argument, nullptr, listInputs},
     {nullptr, 0, nullptr, 0}};
 
 // A side of --raw-size: digits only, within range; `end` is where the parse stopped.
@@ -83,6 +95,59 @@ bool parseExaggeration(const std::string &text, double &value) {
     errno = 0;
     value = std::strtod(text.c_str(), &end);
     return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0.0;
+}
+
+bool parseNumber(const std::string &text, double &value) {
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool parseSun(const std::string &text, SunPosition &sun) {
+    const std::size_t comma = text.find(',');
+    return comma != std::string::npos && parseNumber(text.substr(0, comma), sun.azimuth) &&
+           parseNumber(text.substr(comma + 1), sun.altitude) && sun.azimuth >= 0.0 &&
+           sun.azimuth <= 360.0 && sun.altitude > 0.0 && sun.altitude <= 90.0;
+}
+
+// The error of a texture option's value, or an empty text.
+std::string applyTextureOption(int id, const std::string &value, TextureOptions &texture) {
+    switch (id) {
+    case drape:
+        texture.drapePath = value;
+        return value.empty() ? "--drape needs an image file, not an empty text" : "";
+    case colours:
+        texture.colourTablePath = value;
+        return value.empty() ? "--colours needs a colour table file, not an empty text" : "";
+    case sun:
+        return parseSun(value, texture.sun)
+                   ? ""
+                   : "--sun takes AZIMUTH,ALTITUDE in degrees, azimuth 0 to 360 clockwise from "
+                     "north, altitude above 0 up to 90, e.g. 315,45, not '" +
+                         value + "'";
+    case shade:
+        texture.shadeDrape = true;
+        return "";
+    case seaLevel:
+        texture.seaLevelGiven = true;
+        return parseNumber(value, texture.seaLevel)
+                   ? ""
+                   : "--sea-level takes a height in metres, e.g. 0, not '" + value + "'";
+    }
+    return "";
+}
+
+// What the texture options ask that the rest of the command line cannot give, or an empty text.
+std::string textureOptionsProblem(const GeneratorOptions &options, bool textureOptionGiven) {
+    if (textureOptionGiven && options.importPath.empty()) {
+        return "--drape, --colours, --sun, --shade and --sea-level apply to a file given with "
+               "--import";
+    }
+    if (options.texture.shadeDrape && options.texture.drapePath.empty()) {
+        return "--shade lays the hillshade over an image given with --drape";
+    }
+    return "";
 }
 
 // The error for one option's value, or an empty text.
@@ -142,6 +207,7 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
     optind = 0; // getopt keeps its place between calls: start afresh
     opterr = 0; // our own one-line messages instead of getopt's
     bool rawLayoutGiven = false;
+    bool textureOptionGiven = false;
     int id = 0;
     while (parsed.error.empty() &&
            (id = getopt_long(int(storage.size()), argv.data(), ":h", longOptions, nullptr)) != -1) {
@@ -154,6 +220,11 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
             options.showHelp = true;
         } else if (id == version) {
             options.showVersion = true;
+        } else if (id == listInputs) {
+            options.listInputs = true;
+        } else if (id >= drape && id <= seaLevel) {
+            textureOptionGiven = true;
+            parsed.error = applyTextureOption(id, optarg != nullptr ? optarg : "", options.texture);
         } else {
             parsed.error = applyOption(id, optarg, options, &rawLayoutGiven);
         }
@@ -168,6 +239,9 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
     if (parsed.error.empty() && options.import.verticalExaggeration > 0.0 &&
         options.importPath.empty()) {
         parsed.error = "--vertical-exaggeration applies to a file given with --import";
+    }
+    if (parsed.error.empty()) {
+        parsed.error = textureOptionsProblem(options, textureOptionGiven);
     }
     return parsed;
 }
@@ -198,12 +272,30 @@ std::string generatorHelp(const std::string &commandName) {
            "                      heights X times steeper than the ground's own scale (default:\n"
            "                      the heights fill the whole 0-255 range; the import says the\n"
            "                      exaggeration that gives)\n"
+           "  --drape IMAGE       lay a picture over the map: an orthophoto, a scanned map or\n"
+           "                      any raster GDAL reads (RGB, RGBA, palette or grey), warped\n"
+           "                      onto the map's ground; without georeference it is taken to\n"
+           "                      cover the map exactly. Where it has no data, the map's own\n"
+           "                      colours show\n"
+           "  --shade             lay the hillshade over the --drape image too (default: the\n"
+           "                      image as it is)\n"
+           "  --colours FILE      colour by a table as gdaldem color-relief reads it: lines of\n"
+           "                      'elevation R G B [A]', elevation in the map's unit or N% of\n"
+           "                      its range, interpolated between lines; hillshaded\n"
+           "  --sun AZ,ALT        the sun that shades an imported map, in degrees: azimuth\n"
+           "                      clockwise from north, altitude above the horizon (default\n"
+           "                      315,45, as gdaldem hillshade)\n"
+           "  --sea-level METRES  heights at or below this are sea, darker with depth (default:\n"
+           "                      below 0 m, for heights in metres)\n"
            "  --raw-size WxH      FILE holds raw samples, W across and H down, rows from north\n"
            "  --raw-type TYPE     type of those samples: " +
            rawSampleTypeNames() + "\n                      (default " +
            rawSampleKind(RawLayout{}.type).name +
            "); int16 treats -32768 as nodata, as SRTM does\n"
            "  --byte-order ORDER  byte order of those samples: little (default) or big\n"
+           "  --list-inputs       print every file the import with these options would read\n"
+           "                      (sidecars, a VRT's sources), each ended by a NUL byte, and\n"
+           "                      write nothing: what a cache of scenes must watch\n"
            "  --version           show the version\n"
            "  --help              show this text\n"
            "\n"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <ogr_spatialref.h>
 #include <sstream>
 
 #include "map_grid.h"
@@ -184,6 +185,40 @@ MapRead readMap(const std::string &path, const RawLayout &raw) {
     return map;
 }
 
+// The texture's texels on the map's ground: the map fills its place in the square, and texel
+// (column, row) shows square sample (column, row) shifted by half a heightmap sample.
+TextureGround textureGroundOf(const MapRead &map, GDALRasterBand &band) {
+    TextureGround ground;
+    const double columns = band.GetXSize();
+    const double rows = band.GetYSize();
+    double transform[6] = {0, 1, 0, 0, 0, -1};
+    ground.georeferenced =
+        map.geometry.georeferenced && map.source.dataset->GetGeoTransform(transform) == CE_None;
+    if (const OGRSpatialReference *crs = map.source.dataset->GetSpatialRef();
+        ground.georeferenced && crs != nullptr) {
+        char *wkt = nullptr;
+        if (crs->exportToWkt(&wkt) == OGRERR_NONE) {
+            ground.crs = wkt;
+        }
+        CPLFree(wkt);
+    } else if (ground.georeferenced && map.geometry.degreesAssumed) {
+        ground.crs = SRS_WKT_WGS84_LAT_LONG;
+    }
+    const double x0 = transform[0];
+    const double x1 = transform[0] + columns * transform[1];
+    const double y0 = transform[3];
+    const double y1 = transform[3] + rows * transform[5];
+    const double west = std::min(x0, x1);
+    const double north = std::max(y0, y1);
+    ground.mapExtent = {west, std::min(y0, y1), std::max(x0, x1), north};
+    const double across = (std::max(x0, x1) - west) / map.place.width;
+    const double down = (north - std::min(y0, y1)) / map.place.height;
+    const double shift = 0.5 * importSquareSize / heightmapSize;
+    ground.texelTransform = {west + (shift - map.place.left) * across, across, 0.0,
+                             north - (shift - map.place.top) * down,   0.0,    -down};
+    return ground;
+}
+
 struct ScaleChoice {
     HeightScale scale;
     std::string line; // for the summary
@@ -277,7 +312,9 @@ std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
 
 ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings) {
     const auto refuse = [&](const std::string &reason) {
-        return ImportedHeights{{}, {0, 0}, false, 0.0f, {}, {}, "'" + path + "' " + reason};
+        ImportedHeights refused;
+        refused.error = "'" + path + "' " + reason;
+        return refused;
     };
     MapRead map = readMap(path, settings.raw);
     if (!map.error.empty()) {
@@ -315,6 +352,9 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
     }
     imported.scale = scale.scale;
     imported.summary = summaryOf(path, map, heights, scale.line);
+    imported.lowest = heights.lowest;
+    imported.highest = heights.highest;
+    imported.ground = textureGroundOf(map, *map.source.band);
     if (heights.missing * 2 > map.grid.valid.size()) {
         imported.warnings.push_back("Warning: most of the map is nodata (" +
                                     percent(heights.missing, map.grid.valid.size()) + ")");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drape_image.h"
 #include "height_field.h"
 #include "raw_layout.h"
 
@@ -28,6 +29,9 @@ struct ImportedHeights {
     std::vector<std::string> summary;  // "Name: value" lines for the user
     std::vector<std::string> warnings; // what looks wrong in the data, one line each
     std::string error;                 // one line naming the file and the fault; empty on success
+    float lowest = 0.0f;               // of the map's own heights, in the field's unit
+    float highest = 0.0f;
+    TextureGround ground; // where the terrain texture's texels lie on the map's ground
 };
 
 ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings);

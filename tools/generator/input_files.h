@@ -1,47 +1,20 @@
-// What an elevation model may make the importer read. Every file is untrusted, and so is every
-// file it names: a VRT's sources, nested VRTs, the sidecars GDAL looks for beside a file, the
-// file under a subdataset's name. Each must be a regular local file, checked before GDAL opens
-// it, since opening a FIFO blocks and a device or /proc never ends or lies. Nothing an input
-// names reaches the network: only local raster formats can open a file, and every request GDAL
-// would send is refused.
+// Every file an import reads, for a cache of imported scenes that must notice a change to any of
+// them: the elevation model, its sidecars (world file, .hdr, .prj, .aux.xml, overviews) and, for
+// a dataset made of others such as a VRT, their files in turn. Only headers are read.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
-// Unregisters every GDAL driver but the local raster formats and turns GDAL's HTTP requests and
-// network file systems into failures that are noted (see takeNetworkAttempt). Call it after
-// GDALAllRegister, which would register the others again; calling it again is cheap.
-void keepGdalLocal();
-
-// The address of the first network request refused since the last call, or empty.
-std::string takeNetworkAttempt();
-// The refusal of an input through which GDAL tried that address, as a phrase after its name.
-std::string networkRefusal(const std::string &address);
-
-// A file as it was when checked, to tell whether it changed while it was read.
-struct FileState {
-    std::string path;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modified = 0; // nanoseconds
-};
+#include "heightmap_import.h"
 
 struct InputFiles {
-    std::vector<FileState> files; // the file itself, then everything it pulls in
-    std::string error;            // a few words that follow the input's name; empty when sound
+    std::vector<std::string> paths; // absolute, each once, in the order the datasets list them
+    std::string error;              // one line naming the file and the fault; empty on success
 };
 
-// Checks a name GDAL would open (a path, or a subdataset such as NETCDF:"a.nc":z) and everything
-// it pulls in, reading nothing but VRTs' XML and the names in its folder.
-InputFiles checkInput(const std::string &name);
-
-// Adds the files GDAL says a dataset reads (a second look after opening), checked the same way.
-std::string checkFileList(char **fileList, InputFiles &input);
-
-// The refusal when one of the files changed since it was checked (shrunk, grown, replaced), as
-// a file written or cut while it is read; empty when none did.
-std::string changedFilesProblem(const std::vector<FileState> &files);
+// `elevationModel` is opened as the import opens it; `otherFiles` (images, tables) as GDAL
+// recognises them, or as plain files. A file that a dataset lists is opened in turn only once
+// it is known to be a regular local file, so a listing never blocks nor leaves the machine.
+InputFiles listInputFiles(const std::string &elevationModel, const RawLayout &raw,
+                          const std::vector<std::string> &otherFiles);

@@ -186,7 +186,7 @@ RasterSource openRaster(const std::string &path, const RawLayout &raw) {
     RasterSource source;
     keepGdalLocal();
     takeNetworkAttempt();
-    InputFiles input = checkInput(path);
+    CheckedInput input = checkInput(path);
     source.error = input.error;
     if (source.error.empty() && raw.width > 0) {
         source.error = rawSizeProblem(raw, std::uint64_t(input.files.front().size));

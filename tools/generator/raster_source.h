@@ -1,13 +1,13 @@
 // Opens an elevation model through GDAL, either a raster GDAL recognises or raw samples whose
 // layout the user states, and tells how its rows lie on the ground. Only regular local files
-// reach GDAL, the named one and every one it pulls in (input_files.h), so a device, a FIFO, a
+// reach GDAL, the named one and every one it pulls in (input_checks.h), so a device, a FIFO, a
 // folder or an address is refused before a byte of it is read.
 #pragma once
 
 #include <gdal_priv.h>
 #include <string>
 
-#include "input_files.h"
+#include "input_checks.h"
 #include "raw_layout.h"
 
 struct RasterSource {
