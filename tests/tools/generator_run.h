@@ -4,12 +4,21 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "shell_command.h"
 
 // `arguments` is appended to the command line as it stands; keep paths free of spaces.
 CommandResult runGenerator(const std::string &arguments);
+
+// The same, killed after `seconds` if it has not ended (status 124, as timeout(1) gives), for
+// inputs that could make it wait.
+CommandResult runGeneratorWithin(int seconds, const std::string &arguments);
+
+// Runs the executable to its end and gives its peak resident memory in KiB and its exit status
+// (-1 when it did not start or did not exit by itself).
+std::pair<long, int> peakOfRun(std::vector<std::string> arguments);
 
 // Starts the executable with these arguments, its standard output thrown away, and returns at
 // once, for runs to kill midway, to run side by side or to measure; -1 when it cannot start.

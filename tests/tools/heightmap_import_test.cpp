@@ -8,9 +8,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
 #include "elevation_raster.h"
@@ -297,32 +295,13 @@ TEST(ImportHeightmapTest, RefusesAFifoWithoutReadingIt) {
     EXPECT_NE(run.output.find("'pipe' is not a regular file"), std::string::npos) << run.output;
 }
 
-// Peak resident memory of a generator run, in KiB, and its exit status.
-std::pair<long, int> peakOfRun(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), GENERATOR_EXECUTABLE);
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return {0, -1};
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 // A file of 3 GiB that is no raster is refused from its first bytes, never read into memory.
 TEST(ImportHeightmapTest, RefusesAHugeFileThatIsNoRasterWithoutReadingIt) {
     TempDirectory folder;
     writeFile("huge.bin", std::string("not a raster"));
     fs::resize_file("huge.bin", std::uintmax_t(3) << 30);
     const auto [peakKiB, status] = peakOfRun({"--import", "huge.bin", "--output", "out"});
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, 1);
     EXPECT_LT(peakKiB, 300 * 1024);
     EXPECT_FALSE(fs::exists("out"));
 }

@@ -83,10 +83,9 @@ bool parseSeed(const std::string &text, std::uint64_t &value) {
 }
 
 bool parseRawType(const std::string &text, RawSampleType &type) {
-    for (RawSampleType candidate : {RawSampleType::uint8, RawSampleType::uint16,
-                                    RawSampleType::int16, RawSampleType::float32}) {
-        if (text == rawSampleTypeName(candidate)) {
-            type = candidate;
+    for (const RawSampleKind &kind : rawSampleKinds) {
+        if (text == kind.name) {
+            type = kind.type;
             return true;
         }
     }
@@ -185,7 +184,7 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
         *rawLayoutGiven = true;
         return parseRawType(value, raw.type)
                    ? ""
-                   : "--raw-type takes uint8, uint16, int16 or float32, not '" + value + "'";
+                   : "--raw-type takes " + rawSampleTypeNames() + ", not '" + value + "'";
     case verticalExaggeration:
         return parseExaggeration(value, options.import.verticalExaggeration)
                    ? ""
@@ -310,8 +309,10 @@ std::string generatorHelp(const std::string &commandName) {
            "  --sea-level METRES  heights at or below this are sea, darker with depth (default:\n"
            "                      below 0 m, for heights in metres)\n"
            "  --raw-size WxH      FILE holds raw samples, W across and H down, rows from north\n"
-           "  --raw-type TYPE     type of those samples: uint16 (default), int16, uint8, float32;\n"
-           "                      int16 treats -32768 as nodata, as SRTM does\n"
+           "  --raw-type TYPE     type of those samples: " +
+           rawSampleTypeNames() + "\n                      (default " +
+           rawSampleKind(RawLayout{}.type).name +
+           "); int16 treats -32768 as nodata, as SRTM does\n"
            "  --byte-order ORDER  byte order of those samples: little (default) or big\n"
            "  --list-inputs       print every file the import with these options would read\n"
            "                      (sidecars, a VRT's sources), each ended by a NUL byte, and\n"

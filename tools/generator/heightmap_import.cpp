@@ -205,7 +205,11 @@ MapRead readMap(const std::string &path, const ImportSettings &settings) {
         return map;
     }
     map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
-                           std::min(rows, map.place.height), &map.error);
+                           std::min(rows, map.place.height));
+    map.error = readingProblem(map.source);
+    if (map.error.empty()) {
+        map.error = map.grid.error;
+    }
     if (!map.error.empty()) {
         return map;
     }
@@ -395,13 +399,18 @@ std::string nodataLine(const MapHeights &heights, std::size_t samples) {
            (voids.regions.size() == 1 ? " void" : " voids") + ", filled from their surroundings";
 }
 
+// A path in full; a subdataset's GDAL name (NETCDF:"a.nc":z) as given, since it is no path.
+std::string shownName(const std::string &path) {
+    return std::filesystem::exists(path) ? std::filesystem::absolute(path).string() : path;
+}
+
 std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
                                    const MapHeights &heights, const std::string &scaleLine) {
     GDALRasterBand &band = *map.source.band;
     const std::size_t samples = map.grid.valid.size();
     const bool decimated = samples < std::size_t(band.GetXSize()) * band.GetYSize();
     return {
-        "File: " + std::filesystem::absolute(path).string(),
+        "File: " + shownName(path),
         "Format: " + map.source.format,
         "Size: " + std::to_string(band.GetXSize()) + "x" + std::to_string(band.GetYSize()) +
             " samples of " + GDALGetDataTypeName(band.GetRasterDataType()) +
@@ -418,24 +427,6 @@ std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
 }
 
 } // namespace
-
-int rawSampleBytes(RawSampleType type) {
-    return type == RawSampleType::uint8 ? 1 : type == RawSampleType::float32 ? 4 : 2;
-}
-
-const char *rawSampleTypeName(RawSampleType type) {
-    switch (type) {
-    case RawSampleType::uint8:
-        return "uint8";
-    case RawSampleType::int16:
-        return "int16";
-    case RawSampleType::float32:
-        return "float32";
-    case RawSampleType::uint16:
-        break;
-    }
-    return "uint16";
-}
 
 ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings,
                                 std::ostream &progress) {

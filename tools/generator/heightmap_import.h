@@ -10,23 +10,7 @@
 
 #include "drape_image.h"
 #include "height_field.h"
-
-enum class RawSampleType { uint8, uint16, int16, float32 };
-
-int rawSampleBytes(RawSampleType type);
-const char *rawSampleTypeName(RawSampleType type); // as the command line spells it
-
-// What the refusal of an unreadable file says would be taken.
-constexpr const char *acceptedInputs =
-    "taken are GeoTIFF, SRTM .hgt, ESRI ASCII grid, greyscale PNG and every other raster GDAL "
-    "reads, or raw samples with --raw-size";
-
-struct RawLayout {
-    int width = 0; // 0: not raw, GDAL recognises the file
-    int height = 0;
-    bool bigEndian = false;
-    RawSampleType type = RawSampleType::uint16;
-};
+#include "raw_layout.h"
 
 struct ImportSettings {
     RawLayout raw;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "number_text.h"
+#include "raster_source.h"
 
 namespace {
 
@@ -122,21 +123,19 @@ std::string takeHeights(GDALRasterBand &band, const std::vector<double> &values,
 
 } // namespace
 
-MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *error) {
+MapGrid readMapGrid(GDALRasterBand &band, int width, int height) {
     MapGrid grid;
     grid.heights = makeHeightField(width, height);
     grid.valid.assign(grid.heights.samples.size(), 255);
-    *error = valueScaleProblem(band);
-    if (!error->empty()) {
-        return {};
+    if (std::string problem = valueScaleProblem(band); !problem.empty()) {
+        return {{}, {}, problem};
     }
     const bool large = std::int64_t(band.GetXSize()) * band.GetYSize() > progressThreshold;
     // Read as doubles: in floats a Float64 file's absurd samples would turn infinite, and be
     // taken for nodata.
     std::vector<double> values(grid.valid.size());
     if (!readBand(band, width, height, GDT_Float64, values.data(), large)) {
-        *error = "cannot be read: " + std::string(CPLGetLastErrorMsg());
-        return {};
+        return {{}, {}, "cannot be read: " + lastGdalMessage()};
     }
     int hasNoData = 0;
     const float noData = float(band.GetNoDataValue(&hasNoData));
@@ -150,11 +149,12 @@ MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *er
         }
     } else if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
                !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(), large)) {
-        *error = "cannot be read (its mask): " + std::string(CPLGetLastErrorMsg());
-        return {};
+        return {{}, {}, "cannot be read (its mask): " + lastGdalMessage()};
     }
-    *error = takeHeights(band, values, grid);
-    return error->empty() ? grid : MapGrid{};
+    if (std::string problem = takeHeights(band, values, grid); !problem.empty()) {
+        return {{}, {}, problem};
+    }
+    return grid;
 }
 
 void flipRows(MapGrid &grid) {

@@ -14,12 +14,13 @@
 struct MapGrid {
     HeightField heights;
     std::vector<std::uint8_t> valid; // 1 where `heights` holds data, per sample
+    std::string error;               // GDAL's reason when the band cannot be read
 };
 
 // The whole band read into a grid of at most its own size, each sample the mean of the valid
 // ones it covers (GDAL takes overviews where the file has them). Values go through the band's
-// scale and offset. On failure `error` holds GDAL's reason.
-MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::string *error);
+// scale and offset.
+MapGrid readMapGrid(GDALRasterBand &band, int width, int height);
 
 void flipRows(MapGrid &grid);
 void flipColumns(MapGrid &grid);

@@ -12,46 +12,19 @@
 
 namespace {
 
-const char *gdalTypeName(RawSampleType type) {
-    switch (type) {
-    case RawSampleType::uint8:
-        return "Byte";
-    case RawSampleType::int16:
-        return "Int16";
-    case RawSampleType::float32:
-        return "Float32";
-    case RawSampleType::uint16:
-        break;
-    }
-    return "UInt16";
-}
-
-std::string fileTypeProblem(const std::string &path, std::uint64_t *size) {
-    struct stat status {};
-    if (path.empty()) {
-        return "is no file name";
-    }
-    if (stat(path.c_str(), &status) != 0) {
-        return std::string("cannot be opened: ") + std::strerror(errno);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return "is a folder, not a file";
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return "is not a regular file (a device, FIFO or socket is not read)";
-    }
-    *size = std::uint64_t(status.st_size);
-    return "";
-}
+// What the refusal of an unreadable file says would be taken.
+constexpr const char *acceptedInputs =
+    "taken are GeoTIFF, SRTM .hgt, ESRI ASCII grid, greyscale PNG and every other raster GDAL "
+    "reads, or raw samples with --raw-size";
 
 std::string rawSizeProblem(const RawLayout &raw, std::uint64_t fileSize) {
     const std::uint64_t expected =
-        std::uint64_t(raw.width) * std::uint64_t(raw.height) * rawSampleBytes(raw.type);
+        std::uint64_t(raw.width) * std::uint64_t(raw.height) * rawSampleKind(raw.type).bytes;
     if (fileSize == expected) {
         return "";
     }
     return "has " + std::to_string(fileSize) + " bytes, but " + std::to_string(raw.width) + "x" +
-           std::to_string(raw.height) + " " + rawSampleTypeName(raw.type) + " samples need " +
+           std::to_string(raw.height) + " " + rawSampleKind(raw.type).name + " samples need " +
            std::to_string(expected);
 }
 
@@ -60,12 +33,13 @@ std::string rawVrt(const std::string &path, const RawLayout &raw) {
     char *escaped = CPLEscapeString(path.c_str(), -1, CPLES_XML);
     const std::string file = escaped;
     CPLFree(escaped);
-    const int sampleBytes = rawSampleBytes(raw.type);
+    const int sampleBytes = rawSampleKind(raw.type).bytes;
     // SRTM's voids are -32768 in raw signed 16-bit tiles too.
     const std::string noData =
         raw.type == RawSampleType::int16 ? "<NoDataValue>-32768</NoDataValue>" : "";
     return "<VRTDataset rasterXSize=\"" + std::to_string(raw.width) + "\" rasterYSize=\"" +
-           std::to_string(raw.height) + "\"><VRTRasterBand dataType=\"" + gdalTypeName(raw.type) +
+           std::to_string(raw.height) + "\"><VRTRasterBand dataType=\"" +
+           GDALGetDataTypeName(rawSampleKind(raw.type).gdalType) +
            "\" band=\"1\" subClass=\"VRTRawRasterBand\">" + noData +
            "<SourceFilename relativeToVRT=\"0\">" + file +
            "</SourceFilename><ImageOffset>0</ImageOffset><PixelOffset>" +
@@ -78,6 +52,23 @@ bool isColour(GDALDataset &dataset) {
     const GDALColorInterp first = dataset.GetRasterBand(1)->GetColorInterpretation();
     return first == GCI_PaletteIndex || first == GCI_RedBand ||
            (dataset.GetRasterCount() >= 3 && first != GCI_GrayIndex && first != GCI_Undefined);
+}
+
+// A file of several rasters (netCDF variables, HDF5 datasets) has no band of its own: the user
+// names one as GDAL does.
+std::string subdatasetsProblem(GDALDataset &dataset) {
+    char **subdatasets = dataset.GetMetadata("SUBDATASETS");
+    std::string names;
+    int count = 0;
+    while (const char *name = CSLFetchNameValue(
+               subdatasets, ("SUBDATASET_" + std::to_string(count + 1) + "_NAME").c_str())) {
+        names += (count++ == 0 ? "" : ", ") + std::string(name);
+    }
+    if (dataset.GetRasterCount() > 0 || count == 0) {
+        return "";
+    }
+    return "holds " + std::to_string(count) +
+           " rasters and no band of its own; name one with --import: " + names;
 }
 
 std::string bandProblem(GDALDataset &dataset) {
@@ -93,6 +84,100 @@ std::string bandProblem(GDALDataset &dataset) {
     return "";
 }
 
+constexpr std::int64_t largestBlockBytes = std::int64_t(64) << 20;
+
+std::int64_t blockBytes(GDALRasterBand &band) {
+    int width = 0;
+    int height = 0;
+    band.GetBlockSize(&width, &height);
+    return std::int64_t(width) * height * GDALGetDataTypeSizeBytes(band.GetRasterDataType());
+}
+
+// GDAL reads a block whole at any resolution asked: one compressed strip of 20000x20000 floats
+// would take 1.6 GB. An overview in small blocks spares the read of the full resolution.
+std::string blockProblem(GDALRasterBand &band) {
+    if (blockBytes(band) <= largestBlockBytes) {
+        return "";
+    }
+    for (int i = 0; i < band.GetOverviewCount(); ++i) {
+        if (GDALRasterBand *overview = band.GetOverview(i);
+            overview != nullptr && blockBytes(*overview) <= largestBlockBytes) {
+            return "";
+        }
+    }
+    int width = 0;
+    int height = 0;
+    band.GetBlockSize(&width, &height);
+    return "stores its samples in blocks of " + std::to_string(width) + "x" +
+           std::to_string(height) + " (" + std::to_string(blockBytes(band) >> 20) +
+           " MiB each), too large to read in bounded memory; a tiled copy (gdal_translate -co "
+           "TILED=YES) is read in pieces";
+}
+
+constexpr std::int64_t largestSignedByteSamples = std::int64_t(64) << 20; // 128 MiB as Int16
+
+bool holdsSignedBytes(GDALRasterBand &band) {
+    const char *pixelType = band.GetMetadataItem("PIXELTYPE", "IMAGE_STRUCTURE");
+    return band.GetRasterDataType() == GDT_Byte && pixelType != nullptr &&
+           EQUAL(pixelType, "SIGNEDBYTE");
+}
+
+GDALDatasetUniquePtr emptyCopyOf(GDALDataset &dataset, GDALDataType type) {
+    GDALRasterBand &band = *dataset.GetRasterBand(1);
+    GDALDriver *memory = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDatasetUniquePtr copy(
+        memory->Create("", band.GetXSize(), band.GetYSize(), 1, type, nullptr));
+    double transform[6];
+    if (dataset.GetGeoTransform(transform) == CE_None) {
+        copy->SetGeoTransform(transform);
+    }
+    copy->SetSpatialRef(dataset.GetSpatialRef());
+    GDALRasterBand &copied = *copy->GetRasterBand(1);
+    copied.SetUnitType(band.GetUnitType());
+    int has = 0;
+    if (const double scale = band.GetScale(&has); has) {
+        copied.SetScale(scale);
+    }
+    if (const double offset = band.GetOffset(&has); has) {
+        copied.SetOffset(offset);
+    }
+    if (const double noData = band.GetNoDataValue(&has); has) {
+        copied.SetNoDataValue(noData > 127.0 ? noData - 256.0 : noData);
+    }
+    return copy;
+}
+
+// GDAL 3.6 reads signed bytes as unsigned, and its average of -1 and 1 would be 128: they are
+// read once, row by row, into an in-memory copy of 16-bit integers.
+std::string readSignedBytes(RasterSource &source) {
+    GDALRasterBand &band = *source.dataset->GetRasterBand(1);
+    const int width = band.GetXSize();
+    const int height = band.GetYSize();
+    if (std::int64_t(width) * height > largestSignedByteSamples) {
+        return "holds " + std::to_string(std::int64_t(width) * height) +
+               " signed bytes, more than the " + std::to_string(largestSignedByteSamples) +
+               " read in bounded memory";
+    }
+    GDALDatasetUniquePtr copy = emptyCopyOf(*source.dataset, GDT_Int16);
+    std::vector<std::uint8_t> stored(std::size_t(width), 0);
+    std::vector<std::int16_t> heights(std::size_t(width), 0);
+    for (int row = 0; row < height; ++row) {
+        if (band.RasterIO(GF_Read, 0, row, width, 1, stored.data(), width, 1, GDT_Byte, 0, 0,
+                          nullptr) != CE_None) {
+            return "cannot be read: " + lastGdalMessage();
+        }
+        std::transform(stored.begin(), stored.end(), heights.begin(),
+                       [](std::uint8_t byte) { return std::int16_t(std::int8_t(byte)); });
+        if (copy->GetRasterBand(1)->RasterIO(GF_Write, 0, row, width, 1, heights.data(), width, 1,
+                                             GDT_Int16, 0, 0, nullptr) != CE_None) {
+            return "cannot be read: " + lastGdalMessage();
+        }
+    }
+    source.file = std::move(source.dataset);
+    source.dataset = std::move(copy);
+    return "";
+}
+
 } // namespace
 
 std::string lastGdalMessage() {
@@ -102,10 +187,12 @@ std::string lastGdalMessage() {
 
 RasterSource openRaster(const std::string &path, const RawLayout &raw) {
     RasterSource source;
-    std::uint64_t fileSize = 0;
-    source.error = fileTypeProblem(path, &fileSize);
+    keepGdalLocal();
+    takeNetworkAttempt();
+    CheckedInput input = checkInput(path);
+    source.error = input.error;
     if (source.error.empty() && raw.width > 0) {
-        source.error = rawSizeProblem(raw, fileSize);
+        source.error = rawSizeProblem(raw, std::uint64_t(input.files.front().size));
     }
     if (!source.error.empty()) {
         return source;
@@ -114,18 +201,43 @@ RasterSource openRaster(const std::string &path, const RawLayout &raw) {
     const bool isRaw = raw.width > 0;
     const std::string name = isRaw ? rawVrt(path, raw) : path;
     source.dataset.reset(GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    if (const std::string address = takeNetworkAttempt(); !address.empty()) {
+        source.error = networkRefusal(address);
+        return source;
+    }
     if (!source.dataset) {
         source.error = isRaw ? "cannot be read as raw samples: " + lastGdalMessage()
                              : "is not a raster GDAL can read; " + std::string(acceptedInputs);
         return source;
     }
-    source.error = bandProblem(*source.dataset);
+    source.format = isRaw ? std::string("raw samples")
+                          : source.dataset->GetDriver()->GetMetadataItem(GDAL_DMD_LONGNAME);
+    char **fileList = source.dataset->GetFileList();
+    source.error = checkFileList(fileList, input);
+    CSLDestroy(fileList);
+    for (const auto &problem : {subdatasetsProblem, bandProblem}) {
+        if (source.error.empty()) {
+            source.error = problem(*source.dataset);
+        }
+    }
     if (source.error.empty()) {
-        source.format = isRaw ? std::string("raw samples")
-                              : source.dataset->GetDriver()->GetMetadataItem(GDAL_DMD_LONGNAME);
+        source.error = blockProblem(*source.dataset->GetRasterBand(1));
+    }
+    if (source.error.empty() && holdsSignedBytes(*source.dataset->GetRasterBand(1))) {
+        source.error = readSignedBytes(source);
+    }
+    if (source.error.empty()) {
         source.band = source.dataset->GetRasterBand(1);
+        source.files = std::move(input.files);
     }
     return source;
+}
+
+std::string readingProblem(const RasterSource &source) {
+    if (const std::string address = takeNetworkAttempt(); !address.empty()) {
+        return networkRefusal(address);
+    }
+    return changedFilesProblem(source.files);
 }
 
 namespace {

@@ -1,22 +1,29 @@
 // Opens an elevation model through GDAL, either a raster GDAL recognises or raw samples whose
-// layout the user states, and tells how its rows lie on the ground. Only regular files reach
-// GDAL, so a device, a FIFO or a folder is refused before a byte of it is read.
+// layout the user states, and tells how its rows lie on the ground. Only regular local files
+// reach GDAL, the named one and every one it pulls in (input_checks.h), so a device, a FIFO, a
+// folder or an address is refused before a byte of it is read.
 #pragma once
 
 #include <gdal_priv.h>
 #include <string>
 
-#include "heightmap_import.h"
+#include "input_checks.h"
+#include "raw_layout.h"
 
 struct RasterSource {
     GDALDatasetUniquePtr file; // as opened; a virtual `dataset` over it reads through it
     GDALDatasetUniquePtr dataset;
     GDALRasterBand *band = nullptr; // the heights: the dataset's first band
     std::string format;             // GDAL's long name of the driver, or "raw samples"
+    std::vector<FileState> files;   // every file the dataset reads, as checked before opening
     std::string error;              // a few words that follow the file's name; empty on success
 };
 
 RasterSource openRaster(const std::string &path, const RawLayout &raw);
+
+// After the heights are read: the refusal when GDAL tried the network meanwhile or a file
+// changed while it was read (cut short, grown, replaced); empty otherwise.
+std::string readingProblem(const RasterSource &source);
 
 // Where the rows and columns lie and how large a pixel is on the ground.
 struct GroundGeometry {

@@ -6,6 +6,7 @@
 
 #include "generator_options.h"
 #include "heightmap_import.h"
+#include "input_checks.h"
 #include "input_files.h"
 #include "map_texture.h"
 #include "scene_files.h"
@@ -104,6 +105,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     GDALAllRegister();
+    keepGdalLocal();
     // Every block is read once, so a large cache (GDAL takes 5 % of the RAM) would only hold
     // memory: this bounds the import's peak whatever the input's size.
     GDALSetCacheMax64(std::int64_t(64) << 20);
