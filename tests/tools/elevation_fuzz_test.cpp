@@ -84,7 +84,7 @@ TEST_P(ElevationFuzzTest, RefusesOrReadsSoundlyEveryDamagedFile) {
     const auto end = std::chrono::steady_clock::now() + budgetPerFormat;
     while (std::chrono::steady_clock::now() < end && !HasFatalFailure()) {
         writeFile(format.file, mutated(seed, random));
-        expectSound(importHeightmap(format.file, ImportSettings{}), format.file);
+        expectSound(importHeightmap({format.file}, ImportSettings{}), format.file);
         ++runs;
     }
     std::cout << format.name << ": " << runs << " damaged files" << std::endl;

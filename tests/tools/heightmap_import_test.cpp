@@ -14,9 +14,9 @@
 
 #include "elevation_raster.h"
 #include "generator_run.h"
-#include "source_tree.h"
 #include "heightmap_import.h"
 #include "png_fixture.h"
+#include "source_tree.h"
 #include "temp_directory.h"
 #include "text_lines.h"
 
@@ -230,7 +230,7 @@ TEST(ImportHeightmapTest, RefusesAColourPngWithAReasonAndNoHeights) {
     TempDirectory folder;
     writeFile("colour.png", solidPng(64, 64, {200, 40, 40}));
     GDALAllRegister();
-    const ImportedHeights imported = importHeightmap("colour.png", ImportSettings{});
+    const ImportedHeights imported = importHeightmap({"colour.png"}, ImportSettings{});
     EXPECT_EQ(imported.error, "'colour.png' is a colour image; a greyscale heightmap or "
                               "elevation model is needed");
     EXPECT_TRUE(imported.field.samples.empty());

@@ -20,10 +20,10 @@ int run(const GeneratorOptions &options) {
     }
     const auto start = std::chrono::steady_clock::now();
     std::vector<SceneFile> files;
-    if (options.importPath.empty()) {
+    if (options.importPaths.empty()) {
         files = buildDefaultScene(options.seed, std::cout);
     } else {
-        const ImportedHeights imported = importHeightmap(options.importPath, options.import);
+        const ImportedHeights imported = importHeightmap(options.importPaths, options.import);
         if (!imported.error.empty()) {
             return fail(imported.error);
         }

@@ -14,7 +14,7 @@ constexpr const char *defaultOutputFolder = "Resources/Textures";
 struct GeneratorOptions {
     std::string outputFolder = defaultOutputFolder;
     std::uint64_t seed = defaultSeed;
-    std::string importPath; // empty: the generated landscape
+    std::vector<std::string> importPaths; // files and folders; none: the generated landscape
     ImportSettings import;
     bool showHelp = false;
     bool showVersion = false;

@@ -9,6 +9,7 @@
 #include "map_grid.h"
 #include "raster_source.h"
 #include "terrain_texture.h"
+#include "tile_mosaic.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ std::string groundOf(const GroundGeometry &geometry, double width, double height
 // The map as read: where it lies, its heights at the resolution read, north up, in metres when
 // their unit is known.
 struct MapRead {
+    MapInputs inputs; // what `source` reads through
     RasterSource source;
+    std::string name;                       // the input, as refusals name it
+    std::vector<std::string> inputsSummary; // of several files and a region
     GroundGeometry geometry;
     bool metres = false;
     double groundWidth = 0.0; // metres, or samples for an image
@@ -140,11 +144,15 @@ struct MapRead {
     std::string error;
 };
 
-MapRead readMap(const std::string &path, const RawLayout &raw) {
+MapRead readMap(const std::vector<std::string> &paths, const ImportSettings &settings) {
     MapRead map;
-    map.source = openRaster(path, raw);
-    if (!map.source.error.empty()) {
-        map.error = map.source.error;
+    OpenedMap opened = openMap(paths, settings.raw, settings.region);
+    map.inputs = std::move(opened.inputs);
+    map.source = std::move(opened.source);
+    map.name = opened.name;
+    map.inputsSummary = opened.summary;
+    if (!opened.error.empty()) {
+        map.error = opened.error;
         return map;
     }
     GDALRasterBand &band = *map.source.band;
@@ -160,7 +168,6 @@ MapRead readMap(const std::string &path, const RawLayout &raw) {
     map.groundWidth = columns * map.geometry.pixelWidth;
     map.groundHeight = rows * map.geometry.pixelHeight;
     map.place = placeMap(map.groundWidth, map.groundHeight);
-    declareSrtmVoids(map.source);
     map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
                            std::min(rows, map.place.height), &map.error);
     if (!map.error.empty()) {
@@ -242,13 +249,13 @@ std::string nodataLine(const MapHeights &heights, std::size_t samples) {
            (voids.regions.size() == 1 ? " void" : " voids") + ", filled from their surroundings";
 }
 
-std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
-                                   const MapHeights &heights, const std::string &scaleLine) {
+std::vector<std::string> summaryOf(const MapRead &map, const MapHeights &heights,
+                                   const std::string &scaleLine) {
     GDALRasterBand &band = *map.source.band;
     const std::size_t samples = map.grid.valid.size();
     const bool decimated = samples < std::size_t(band.GetXSize()) * band.GetYSize();
-    return {
-        "File: " + std::filesystem::absolute(path).string(),
+    std::vector<std::string> summary = {
+        "File: " + std::filesystem::absolute(map.name).string(),
         "Format: " + map.source.format,
         "Size: " + std::to_string(band.GetXSize()) + "x" + std::to_string(band.GetYSize()) +
             " samples of " + GDALGetDataTypeName(band.GetRasterDataType()) +
@@ -262,6 +269,8 @@ std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
         "Ground: " + groundOf(map.geometry, map.groundWidth, map.groundHeight),
         "Vertical exaggeration: " + scaleLine,
     };
+    summary.insert(summary.begin() + 1, map.inputsSummary.begin(), map.inputsSummary.end());
+    return summary;
 }
 
 } // namespace
@@ -284,11 +293,12 @@ const char *rawSampleTypeName(RawSampleType type) {
     return "uint16";
 }
 
-ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings) {
+ImportedHeights importHeightmap(const std::vector<std::string> &paths,
+                                const ImportSettings &settings) {
+    MapRead map = readMap(paths, settings);
     const auto refuse = [&](const std::string &reason) {
-        return ImportedHeights{{}, {0, 0}, false, 0.0f, {}, {}, "'" + path + "' " + reason};
+        return ImportedHeights{{}, {0, 0}, false, 0.0f, {}, {}, "'" + map.name + "' " + reason};
     };
-    MapRead map = readMap(path, settings.raw);
     if (!map.error.empty()) {
         return refuse(map.error);
     }
@@ -323,7 +333,7 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
         return refuse(scale.error);
     }
     imported.scale = scale.scale;
-    imported.summary = summaryOf(path, map, heights, scale.line);
+    imported.summary = summaryOf(map, heights, scale.line);
     if (heights.missing * 2 > map.grid.valid.size()) {
         imported.warnings.push_back("Warning: most of the map is nodata (" +
                                     percent(heights.missing, map.grid.valid.size()) + ")");

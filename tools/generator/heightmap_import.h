@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "height_field.h"
+#include "map_region.h"
 
 enum class RawSampleType { uint8, uint16, int16, float32 };
 
@@ -29,6 +30,7 @@ struct RawLayout {
 struct ImportSettings {
     RawLayout raw;
     double verticalExaggeration = 0.0; // 0: the heights fill the whole 0-255 range
+    MapRegion region;
 };
 
 // Sides of the smallest map taken, in samples.
@@ -46,4 +48,6 @@ struct ImportedHeights {
     std::string error;                 // one line naming the file and the fault; empty on success
 };
 
-ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings);
+// `paths`: files and folders of rasters, mosaicked into one map.
+ImportedHeights importHeightmap(const std::vector<std::string> &paths,
+                                const ImportSettings &settings);
