@@ -3,7 +3,6 @@
 // a tile in another coordinate system, a region partly beyond the data, the companions of a
 // raster in a folder, and the refusals of bad regions and folders.
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <gdal_utils.h>
 #include <gtest/gtest.h>
@@ -27,29 +26,9 @@ double alpineRelief(double longitude, double latitude) {
            150.0 * std::sin(longitude * 9.0) * std::cos(latitude * 7.0);
 }
 
-// `cells` samples a side between the edges' centres, as SRTM lays its one-degree tiles out:
-// `cells` + 1 samples, the outermost rows and columns shared with the neighbours.
-Raster degreeGrid(double west, double north, double degrees, int cells) {
-    const double pixel = degrees / cells;
-    Raster raster = makeRaster(cells + 1, cells + 1, [&](int column, int row) {
-        return std::round(alpineRelief(west + column * pixel, north - row * pixel));
-    });
-    raster.type = GDT_Int16;
-    raster.georeferenced = true;
-    raster.epsg = 4326;
-    raster.geoTransform = {west - pixel / 2, pixel, 0.0, north + pixel / 2, 0.0, -pixel};
-    return raster;
-}
-
-std::string srtmName(int latitude, int longitude) {
-    char name[32];
-    std::snprintf(name, sizeof name, "N%02dE%03d.hgt", latitude, longitude);
-    return name;
-}
-
 void writeSrtmTile(const std::string &folder, int latitude, int longitude) {
-    writeRaster(folder + "/" + srtmName(latitude, longitude), "SRTMHGT",
-                degreeGrid(longitude, latitude + 1, 1.0, 1200));
+    writeRaster(folder + "/" + srtmTileName(latitude, longitude), "SRTMHGT",
+                degreeGrid(longitude, latitude + 1, 1.0, 1200, alpineRelief));
 }
 
 CommandResult importInto(const std::string &output, const std::string &arguments) {
@@ -163,7 +142,7 @@ TEST(RegionImportTest, FourTilesAroundTheirCornerAreTheMergedFilesRegion) {
          {std::pair{46, 7}, std::pair{46, 8}, std::pair{47, 7}, std::pair{47, 8}}) {
         writeSrtmTile("tiles", latitude, longitude);
     }
-    writeRaster("merged.tif", "GTiff", degreeGrid(7.0, 48.0, 2.0, 2400));
+    writeRaster("merged.tif", "GTiff", degreeGrid(7.0, 48.0, 2.0, 2400, alpineRelief));
     const CommandResult tiles = importInto("fromTiles", "--import tiles --around 47,8");
     importInto("fromMerged", "--import merged.tif --around 47,8");
     const ImportedScene scene = readImportedScene("fromTiles");
