@@ -290,6 +290,22 @@ TEST(RegionImportTest, AFoldersTileKeepsItsCompanionFilesToItself) {
     EXPECT_NE(run.output.find("Size: 200x200 samples"), std::string::npos) << run.output;
 }
 
+TEST(RegionImportTest, RefusesMoreFilesThanItCanHoldOpen) {
+    TempDirectory folder;
+    makeDirectories("many");
+    Raster tiny = projected(makeRaster(1, 1, [](int, int) { return 1.0; }), 30.0);
+    for (int i = 0; i <= 500; ++i) {
+        tiny.geoTransform[0] = 500000.0 + 30.0 * i;
+        writeRaster("many/" + std::to_string(i) + ".tif", "GTiff", tiny);
+    }
+    const CommandResult run = runGenerator("--import many --output out");
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(lineCount(run.output), 1) << run.output;
+    EXPECT_NE(run.output.find("'many' makes more than 500 files to join"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists("out"));
+}
+
 struct BadRegion {
     const char *name;
     std::string arguments;
@@ -310,6 +326,9 @@ TEST_P(BadRegionTest, PrintsOneLineFailsAndLeavesTheOutputAlone) {
     writeSrtmTile("tiles", 46, 8);
     makeDirectories("papers");
     writeFile("papers/notes.txt", std::string("no raster here\n"));
+    makeDirectories("broken");
+    writeSrtmTile("broken", 46, 7);
+    writeFile("broken/N46E008.tif", std::string("II*\0 and then nothing of a TIFF"));
     writeFile("out/HeightMap.raw", std::string("old"));
     const BadRegion &bad = GetParam();
     const CommandResult run = runGenerator(bad.arguments + " --output out");
@@ -351,6 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "is a folder without a raster GDAL can read"},
         BadRegion{"folderWithoutRasterBesideTiles", "--import tiles --import papers",
                   "'papers' is a folder without a raster"},
+        // Left out, it would leave a hole in the map.
+        BadRegion{"unreadableRasterInAFolder", "--import broken",
+                  "'broken/N46E008.tif' is not a raster GDAL can read"},
         BadRegion{"tilesBesideTheRegion", "--import tiles --around 40,7.5",
                   "do not reach the region"},
         BadRegion{"fileBesideTheRegion", "--import N46E007.hgt --region 9,46,10,47",

@@ -14,6 +14,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t namesListed = 4; // in the summary; more are counted
+// Each tile holds a file open while the map is read: this keeps well within the usual limit of
+// 1024 open files.
+constexpr std::size_t maximumTiles = 500;
+
+std::string tooManyTiles() {
+    return "makes more than " + std::to_string(maximumTiles) +
+           " files to join; import a part at a time";
+}
 
 struct Tile {
     std::string path;
@@ -53,13 +61,19 @@ std::set<std::string> companionFiles(const std::vector<Tile> &tiles) {
     return companions;
 }
 
-// A folder's rasters: what GDAL cannot open there is some other file and left out.
+// A folder's rasters: a file no GDAL driver recognises is some other file and left out, but a
+// raster that cannot be opened would leave a hole in the map, so it is refused.
 TileList folderTiles(const std::string &folder, const RawLayout &raw) {
     TileList list;
     for (const std::string &file : filesIn(folder)) {
         RasterSource source = openRaster(file, raw);
         if (source.error.empty()) {
             list.tiles.push_back({file, std::move(source)});
+        } else if (GDALIdentifyDriver(file.c_str(), nullptr) != nullptr) {
+            return {{}, file, source.error};
+        }
+        if (list.tiles.size() > maximumTiles) {
+            return {{}, folder, tooManyTiles()};
         }
     }
     const std::set<std::string> companions = companionFiles(list.tiles);
@@ -85,6 +99,9 @@ TileList tilesOf(const std::vector<std::string> &paths, const RawLayout &raw) {
             for (Tile &tile : inFolder.tiles) {
                 all.tiles.push_back(std::move(tile));
             }
+            if (all.tiles.size() > maximumTiles) {
+                return {{}, path, tooManyTiles()};
+            }
             continue;
         }
         RasterSource source = openRaster(path, raw);
@@ -92,6 +109,9 @@ TileList tilesOf(const std::vector<std::string> &paths, const RawLayout &raw) {
             return {{}, path, source.error};
         }
         all.tiles.push_back({path, std::move(source)});
+    }
+    if (all.tiles.size() > maximumTiles) {
+        return {{}, paths.front(), tooManyTiles()};
     }
     return all;
 }
