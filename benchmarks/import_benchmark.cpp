@@ -1,4 +1,4 @@
-// Import of elevation models by the real generate_resources: wall time and peak resident memory
+// Import of elevation models by the real terrain-import: wall time and peak resident memory
 // for SRTM tiles of 1201 and 3601 samples a side and a large tiled GeoTIFF, all made here with
 // GDAL's writers (the large one sparse, with hills in a few of its tiles, so it costs little
 // disk), and a region of a 16-tile set next to the same of one tile.
@@ -183,7 +183,7 @@ bool measureTileRegion(int runs) {
 constexpr const char *help =
     "usage: import_benchmark [runs] [large side]\n"
     "Imports three elevation models, made here with GDAL's writers, with the real\n"
-    "generate_resources, each `runs` times (3 by default): SRTM tiles of 1201 and 3601\n"
+    "terrain-import, each `runs` times (3 by default): SRTM tiles of 1201 and 3601\n"
     "samples a side and a sparse tiled GeoTIFF of `large side` (40000 by default);\n"
     "then a folder of 4 x 4 SRTM tiles of 1201 samples: 20 km around a point of one\n"
     "of them, the same of that tile alone, and the whole folder.\n"

@@ -236,7 +236,9 @@ TEST_F(InstallTreeTest, CommandsAnswerHelpAndVersion) {
     const Case cases[] = {
         {"terrain-view --help", "Usage: terrain-view"},
         {"terrain-view --version", "terrain-view (TerrainViewer) " VIEWER_VERSION "\n"},
+        {"terrain-import --help", "Usage: terrain-import [options]\n"},
         {"terrain-import --help", "--import FILE"},
+        {"terrain-import --version", "terrain-import " VIEWER_VERSION " (GDAL "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);

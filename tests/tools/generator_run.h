@@ -1,4 +1,4 @@
-// Runs the real generate_resources executable, for what only a process shows: its exit status
+// Runs the real terrain-import executable, for what only a process shows: its exit status
 // and everything it prints (standard output and standard error together).
 #pragma once
 

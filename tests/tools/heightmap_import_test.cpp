@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "elevation_raster.h"
+#include "generator_options.h"
 #include "generator_run.h"
 #include "heightmap_import.h"
 #include "png_fixture.h"
@@ -244,8 +245,8 @@ TEST(ImportHeightmapTest, RefusesAMapOfNodataOnly) {
     writeRaster("empty.tif", "GTiff", raster);
     const CommandResult run = runGenerator("--import empty.tif --output out");
     EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.output, "generate_resources: 'empty.tif' holds no heights: every sample is "
-                          "nodata\n");
+    EXPECT_EQ(run.output, std::string(importerName) +
+                              ": 'empty.tif' holds no heights: every sample is nodata\n");
     EXPECT_FALSE(fs::exists("out"));
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "generator_options.h"
 #include "generator_run.h"
 #include "temp_directory.h"
 #include "text_lines.h"
@@ -33,7 +34,8 @@ Scene readScene(const std::string &folder) {
 // The scene a seed makes, written into a folder of that name.
 Scene sceneOfSeed(int seed) {
     const std::string folder = "seed" + std::to_string(seed);
-    const CommandResult run = runGenerator("--seed " + std::to_string(seed) + " --output " + folder);
+    const CommandResult run =
+        runGenerator("--seed " + std::to_string(seed) + " --output " + folder);
     EXPECT_EQ(run.status, 0) << run.output;
     return readScene(folder);
 }
@@ -136,14 +138,15 @@ TEST_F(SceneFolderTest, NamesItsFoldersByAbsolutePath) {
     writeFile("file", std::string("x"));
     const CommandResult refused = runGenerator("--seed 3 --output file");
     EXPECT_NE(refused.status, 0);
-    EXPECT_EQ(refused.output, "generate_resources: '" + folder.path + "/file' is not a folder\n");
+    EXPECT_EQ(refused.output,
+              std::string(importerName) + ": '" + folder.path + "/file' is not a folder\n");
 }
 
 TEST(GeneratorOptionsTest, AnswerVersionAndSayTheDefaultFolder) {
     TempDirectory folder;
     const CommandResult version = runGenerator("--version");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.output.rfind("generate_resources ", 0), 0u) << version.output;
+    EXPECT_EQ(version.output.rfind(std::string(importerName) + " ", 0), 0u) << version.output;
     EXPECT_NE(version.output.find("GDAL "), std::string::npos) << version.output;
     EXPECT_EQ(lineCount(version.output), 1) << version.output;
     const CommandResult help = runGenerator("--help");
@@ -151,6 +154,19 @@ TEST(GeneratorOptionsTest, AnswerVersionAndSayTheDefaultFolder) {
     EXPECT_NE(help.output.find(folder.path + "/Resources/Textures"), std::string::npos)
         << help.output;
     EXPECT_FALSE(fs::exists("Resources"));
+}
+
+// The usage line names the command as the user called it: the build's executable, or a link
+// to it under another name.
+TEST(GeneratorOptionsTest, HelpNamesTheCommandAsInvoked) {
+    TempDirectory folder;
+    const CommandResult help = runGenerator("--help");
+    EXPECT_EQ(help.output.rfind("Usage: " + std::string(importerName) + " [options]\n", 0), 0u)
+        << help.output;
+    fs::create_symlink(GENERATOR_EXECUTABLE, "my-import");
+    const CommandResult linked = runShellCommand("./my-import --help");
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(linked.output.rfind("Usage: my-import [options]\n", 0), 0u) << linked.output;
 }
 
 } // namespace

@@ -228,7 +228,7 @@ std::string regionCombinationProblem(const std::set<int> &given, const Generator
 ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
     ParsedOptions parsed{GeneratorOptions{}, ""};
     GeneratorOptions &options = parsed.options;
-    std::vector<std::string> storage{"generate_resources"};
+    std::vector<std::string> storage{importerName};
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     std::vector<char *> argv;
     for (std::string &argument : storage) {
@@ -273,10 +273,10 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
     return parsed;
 }
 
-std::string generatorHelp() {
+std::string generatorHelp(const std::string &commandName) {
     const std::string absoluteDefault =
         std::filesystem::absolute(defaultOutputFolder).lexically_normal().string();
-    return "Usage: generate_resources [options]\n"
+    return "Usage: " + commandName + " [options]\n" +
            "Makes the viewer's scene: HeightMap.raw, Terrain.png and the six sky faces\n"
            "(Front, Back, Left, Right, Top, Bottom .png). The same options give the same bytes.\n"
            "\n"
@@ -324,6 +324,6 @@ std::string generatorHelp() {
 }
 
 std::string generatorVersion() {
-    return std::string("generate_resources ") + GENERATOR_VERSION + " (GDAL " +
+    return std::string(importerName) + " " + GENERATOR_VERSION + " (GDAL " +
            GDALVersionInfo("RELEASE_NAME") + ")\n";
 }

@@ -10,6 +10,9 @@
 
 constexpr std::uint64_t defaultSeed = 7; // picked for a good-looking default landscape
 constexpr const char *defaultOutputFolder = "Resources/Textures";
+// The build sets it once (IMPORTER_NAME in CMakeLists.txt) for the executable, the messages and
+// the manual page.
+constexpr const char *importerName = IMPORTER_NAME;
 
 struct GeneratorOptions {
     std::string outputFolder = defaultOutputFolder;
@@ -28,5 +31,6 @@ struct ParsedOptions {
 // `arguments` without the program name.
 ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments);
 
-std::string generatorHelp();
+// `commandName`: how the user called the program, for the usage line.
+std::string generatorHelp(const std::string &commandName);
 std::string generatorVersion();

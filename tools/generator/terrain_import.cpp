@@ -1,5 +1,6 @@
-// Command-line front of the resource generator; all the work lives in the library.
+// terrain-import's command-line front; all the work lives in the library.
 #include <chrono>
+#include <filesystem>
 #include <gdal_priv.h>
 #include <iostream>
 
@@ -10,8 +11,15 @@
 namespace {
 
 int fail(const std::string &message) {
-    std::cerr << "generate_resources: " << message << std::endl;
+    std::cerr << importerName << ": " << message << std::endl;
     return 1;
+}
+
+// As the user typed it, a link or copy under another name included.
+std::string commandName(int argc, char **argv) {
+    const std::string invoked =
+        argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string() : "";
+    return invoked.empty() ? importerName : invoked;
 }
 
 int run(const GeneratorOptions &options) {
@@ -60,7 +68,7 @@ int main(int argc, char **argv) {
         return fail(parsed.error);
     }
     if (parsed.options.showHelp) {
-        std::cout << generatorHelp();
+        std::cout << generatorHelp(commandName(argc, argv));
         return 0;
     }
     if (parsed.options.showVersion) {
