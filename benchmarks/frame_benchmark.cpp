@@ -18,6 +18,7 @@
 #include "controls/camera.h"
 #include "controls/input_handlers.h"
 #include "platform/platform.h"
+#include "scene/sky_cube_faces.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "texturing/texture_manager.h"
@@ -38,7 +39,7 @@ struct SourceTreeEntry {
 };
 __attribute__((init_priority(101))) const SourceTreeEntry sourceTreeEntry;
 
-constexpr int skyFaces = 6;
+constexpr int skyFaces = int(skyCubeFaces.size());
 constexpr int verticesPerFace = 6;
 constexpr GLsizei skyStride = 5 * sizeof(float);             // bytes: x, y, z, u, v
 constexpr std::size_t skyTexCoordOffset = 3 * sizeof(float); // bytes
@@ -76,10 +77,8 @@ BareScene bareScene() {
     scene.terrainModel =
         glm::translate(glm::mat4(1.0f),
                        glm::vec3(float(-(terrain->width / 2)), 0.0f, float(-(terrain->depth / 2))));
-    const char *faces[skyFaces] = {"Front.png", "Back.png", "Left.png",
-                                   "Right.png", "Top.png",  "Bottom.png"};
     for (int face = 0; face < skyFaces; ++face) {
-        scene.faceTextures[face] = textureNamed(faces[face]);
+        scene.faceTextures[face] = textureNamed(skyCubeFaces[face].textureName);
     }
     scene.terrainTexture = textureNamed(terrain->textureName);
     return scene;
@@ -222,7 +221,8 @@ int main(int argc, char **argv) {
         "frame_benchmark: the viewer's onDisplay in an 800 x 600 window against a bare frame\n"
         "with the same buffers and GL calls. Run it under xvfb-run. Each iteration draws one\n"
         "frame of each, so the Time column is the two together; onDisplay_ms and bare_ms are\n"
-        "each frame alone (the figures the README quotes), onDisplayVsBare their ratio.\n\n");
+        "each frame alone (the figures docs/performance.md quotes), onDisplayVsBare their\n"
+        "ratio.\n\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -14,8 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/full_screen_question.h"
 #include "benchmark_help.h"
+#include "platform/resource_paths.h"
 #include "process_status.h"
+#include "scene/heightmap_format.h"
+#include "scene/sky_cube_faces.h"
 #include "source_tree.h"
 #include "temp_directory.h"
 #include "texturing/texture_manager.h"
@@ -34,8 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 constexpr auto stepTimeout = std::chrono::seconds(30);
 constexpr auto runningBeforeQuit = std::chrono::seconds(1); // frames after the first one
-const char *const shippedTextures[] = {"Terrain.png", "Front.png", "Back.png",  "Left.png",
-                                       "Right.png",   "Top.png",   "Bottom.png"};
 
 double millisecondsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
@@ -104,8 +106,8 @@ std::optional<StartupRun> startViewer(X11Connection &x, const std::string &displ
     const auto exec = Clock::now();
     ViewerProcess viewer(viewerExecutable(), folder.path, display);
     Window box = None;
-    const auto boxFound = pollUntil(
-        [&] { return (box = findWindowByTitle(x.display, "Start FullScreen?")) != None; });
+    const auto boxFound =
+        pollUntil([&] { return (box = findWindowByTitle(x.display, fullScreenCaption)) != None; });
     if (!boxFound) {
         failure = "the question box did not appear";
         return std::nullopt;
@@ -159,12 +161,21 @@ std::optional<StartupRun> startViewer(X11Connection &x, const std::string &displ
     return run;
 }
 
+// The terrain's texture and the sky's six.
+std::vector<std::string> shippedTextures() {
+    std::vector<std::string> names{terrainTextureName};
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        names.push_back(face.textureName);
+    }
+    return names;
+}
+
 // SOIL's own decoding and upload of the seven PNGs, with the GL done, in milliseconds.
 double loadShippedTexturesWithSoil() {
     std::vector<GLuint> textures;
     const auto start = Clock::now();
-    for (const char *name : shippedTextures) {
-        const std::string path = sourceDirectory() + "/Resources/Textures/" + name;
+    for (const std::string &name : shippedTextures()) {
+        const std::string path = sourceDirectory() + "/" + textureDirectory + name;
         textures.push_back(SOIL_load_OGL_texture(path.c_str(), SOIL_LOAD_AUTO, SOIL_CREATE_NEW_ID,
                                                  textureLoadFlags));
     }

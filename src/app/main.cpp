@@ -2,6 +2,7 @@
 #include "platform/gl.h"
 
 #include "app/frame_rendering.h"
+#include "app/full_screen_question.h"
 #include "app/gl_requirement.h"
 #include "app/scene_state.h"
 #include "app/window_placement.h"
@@ -25,8 +26,7 @@ int main(int argc, char **argv) {
     const platform::NativeWindow window = platform::currentGlWindow();
     platform::placeClientArea(window, x, y);
     // Only an explicit No keeps the window; a box that could not be shown means full screen.
-    if (platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
-                           window) != platform::Answer::no) {
+    if (platform::askYesNo(fullScreenQuestion, fullScreenCaption, window) != platform::Answer::no) {
         platform::prepareFullScreen(window);
         glutFullScreen();
     }

@@ -26,10 +26,11 @@ const bool consoleLineBuffered = std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ) =
 
 } // namespace
 
-int windowWidth = 800;
-int windowHeight = 600;
-int pointerX = 400; // the window centre, where initScene puts the pointer
-int pointerY = 300;
+int windowWidth = startWindowWidth;
+int windowHeight = startWindowHeight;
+// The window centre, where initScene puts the pointer.
+int pointerX = startWindowWidth / 2;
+int pointerY = startWindowHeight / 2;
 bool wireframe = false;
 float deltaTime = 0.0f;
 GLuint basicProgram = 0;

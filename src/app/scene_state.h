@@ -10,6 +10,8 @@ class Terrain;
 class Skybox;
 
 constexpr int keyTableSize = 256;
+constexpr int startWindowWidth = 800;  // pixels, until the first reshape
+constexpr int startWindowHeight = 600; // pixels
 // Sky blue, red green blue alpha: the colour every frame clears to.
 inline constexpr float skyClearColour[4] = {0.0f, 0.7f, 1.0f, 1.0f};
 

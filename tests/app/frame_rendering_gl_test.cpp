@@ -14,6 +14,7 @@
 #include "gl_test_environment.h"
 #include "gl_texture_fixture.h"
 #include "platform/platform.h"
+#include "scene/sky_cube_faces.h"
 #include "scene/skybox.h"
 #include "scene/terrain.h"
 #include "scene_state_reset.h"
@@ -145,8 +146,6 @@ TEST_F(FrameRenderingGLTest, ReshapeChangesTheNextFramesAspect) {
 const Rgb wallColour{255, 0, 0};
 const Rgb farColour{0, 255, 0};
 const Rgb skyFaceColour{255, 255, 255};
-const char *const skyFaces[] = {"Front.png", "Back.png", "Left.png",
-                                "Right.png", "Top.png",  "Bottom.png"};
 
 // A 16 x 16 terrain, flat at 0 but for a wall 15 high along rows 4 and 5, textured red up to
 // v = 0.5 and green beyond. The eye, 10 units up and 16 before the wall, looks along +z over
@@ -168,8 +167,8 @@ protected:
         basicProgram = buildShippedBasicProgram();
         // One texel wide: red at v = 0, green beyond v = 0.5.
         fileTestTexture("Terrain.png", 1, 2, {wallColour, farColour});
-        for (const char *face : skyFaces) {
-            fileTestTexture(face, 1, 1, {skyFaceColour});
+        for (const SkyCubeFace &face : skyCubeFaces) {
+            fileTestTexture(face.textureName, 1, 1, {skyFaceColour});
         }
         camera->position = eye;
         camera->rotation = glm::vec3(0.0f, 180.0f, 0.0f);

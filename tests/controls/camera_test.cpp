@@ -121,6 +121,23 @@ TEST(CameraTest, ForwardAtYaw90GoesTowardsMinusX) {
     expectNear(camera.position, {-20.0f / 60.0f, 0.0f, 0.0f});
 }
 
+// A turn reaches the direction of movement only once a frame has built its view matrix: the
+// axes come from the last matrix, not from the rotation as it stands.
+TEST(CameraTest, AxesFollowTheLastViewMatrixNotTheCurrentRotation) {
+    Camera camera;
+    camera.position = glm::vec3(0.0f);
+    camera.rotation = glm::vec3(0.0f);
+    camera.getViewMatrix();
+    camera.rotation = glm::vec3(0.0f, 90.0f, 0.0f);
+    camera.updateAxes();
+    camera.moveForward(frameStep);
+    expectNear(camera.position, {0.0f, 0.0f, -20.0f / 60.0f});
+    camera.getViewMatrix();
+    camera.updateAxes();
+    camera.moveForward(frameStep);
+    expectNear(camera.position, {-20.0f / 60.0f, 0.0f, -20.0f / 60.0f});
+}
+
 TEST(CameraTest, OneFrameStepMovesAThirdOfAUnitAlongEachAxis) {
     Camera camera;
     camera.getViewMatrix();

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "scene/heightmap_format.h"
+#include "scene/sky_cube_faces.h"
 #include "source_tree.h"
 #include "viewer_session.h"
 
@@ -25,8 +27,13 @@ const std::string heightMap = textures + "HeightMap.raw";
 const std::string unableToLoad = "Unable to Load HeightMap";
 const std::string failedToGetData = "Failed to get Data from HeightMap";
 const std::string notFound = "ERROR: Texture not found: ";
-const std::vector<std::string> textureNames{"Terrain.png", "Front.png", "Back.png",  "Left.png",
-                                            "Right.png",   "Top.png",   "Bottom.png"};
+const std::vector<std::string> textureNames = [] {
+    std::vector<std::string> names{terrainTextureName};
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        names.push_back(face.textureName);
+    }
+    return names;
+}();
 
 constexpr int ticksWatched = 8;
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/full_screen_question.h"
 #include "source_tree.h"
 #include "x11_driver.h"
 
@@ -34,7 +35,7 @@ std::string ViewerSession::start() {
         }
     }
     viewer = std::make_unique<ViewerProcess>(viewerExecutable(), folder.path, server.display);
-    dialog = waitForWindowByTitle(x->display, "Start FullScreen?", windowTimeout);
+    dialog = waitForWindowByTitle(x->display, fullScreenCaption, windowTimeout);
     if (dialog != None) {
         return "";
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+#include "app/full_screen_question.h"
 #include "viewer_session.h"
 #include "x11_driver.h"
 
@@ -116,7 +117,7 @@ TEST_P(ViewerClosedStreamsTest, DrawsAndQuitsCleanly) {
         std::make_unique<ViewerProcess>("/bin/sh", session.folder.path, session.server.display,
                                         std::vector<std::string>{"-c", script, viewerExecutable()});
     const std::chrono::milliseconds windowTimeout{20000};
-    session.dialog = waitForWindowByTitle(session.x->display, "Start FullScreen?", windowTimeout);
+    session.dialog = waitForWindowByTitle(session.x->display, fullScreenCaption, windowTimeout);
     ASSERT_NE(session.dialog, None) << "the full-screen question did not appear";
     ASSERT_TRUE(waitForInputFocus(session.x->display, session.dialog, windowTimeout));
     pressKey(session.x->display, XK_n);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/full_screen_question.h"
 #include "elevation_raster.h"
 #include "shell_command.h"
 #include "temp_directory.h"
@@ -131,7 +132,7 @@ CommandResult InstallTreeTest::installResult;
 
 // Answers the full-screen question with No and waits for the viewer's window and first pose.
 std::string answerNoAndWaitForPose(X11Connection &x, ViewerProcess &viewer) {
-    const Window dialog = waitForWindowByTitle(x.display, "Start FullScreen?", windowTimeout);
+    const Window dialog = waitForWindowByTitle(x.display, fullScreenCaption, windowTimeout);
     if (dialog == None || !waitForInputFocus(x.display, dialog, windowTimeout)) {
         return "the full-screen question did not appear or take the focus";
     }
@@ -307,15 +308,17 @@ TEST_F(InstallTreeTest, FileIsImportedOnceThenFlownFromTheCache) {
     EXPECT_EQ(snapshot(mapFolder), mapsBefore);
     EXPECT_EQ(snapshot(dataFolder()), installedBefore);
 
-    // The same bytes under another name, from another folder, by absolute path: no new import.
-    const auto cachedBefore = snapshot(cacheHome + "/terrain-viewer");
-    const std::string copy = work.path + "/copy of the valley.r16";
+    // The same file from another folder, by absolute path: no new import. (A name counts: an
+    // SRTM tile's name says where it lies.) Its use is the only change to the cache.
+    const auto cachedBefore = snapshot(entries[0]);
+    const std::string copy = work.path + "/valley one.r16";
     fs::copy_file(mapFolder + "/valley one.r16", copy);
     arguments[0] = copy;
     const auto [secondLines, secondStatus] = flyOnce(launcher(), prefix, arguments);
     EXPECT_EQ(secondStatus, 0);
     expectSceneFound(secondLines);
-    EXPECT_EQ(snapshot(cacheHome + "/terrain-viewer"), cachedBefore);
+    EXPECT_EQ(snapshot(entries[0]), cachedBefore);
+    EXPECT_EQ(cacheEntries(cacheHome), entries);
 
     // Other options make another scene; without a display the viewer's own failure status
     // (freeglut's 1) comes through.

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/full_screen_question.h"
 #include "platform/platform.h"
 #include "platform/question_box_layout.h"
 #include "x11_driver.h"
@@ -25,7 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds boundedWait = 10s;
-const std::string question = "Would You Like To Run In Fullscreen Mode?";
 
 // Exit codes of the child that shows the box; apart from 1, which sanitizers use.
 int exitCodeOf(platform::Answer answer) {
@@ -68,7 +68,7 @@ protected:
     // Shows the box in a child process and waits until it appears and holds the keyboard
     // focus. The caption is unique, so boxes of other tests on the same display are not found.
     void showBox(platform::NativeWindow owner = platform::noWindow) {
-        caption = std::string("Start FullScreen? ") +
+        caption = std::string(fullScreenCaption) + " " +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + " " +
                   std::to_string(getpid());
         std::fflush(stdout);
@@ -77,7 +77,7 @@ protected:
         ASSERT_GE(child, 0) << "fork failed";
         if (child == 0) {
             // exit, not _exit: the leak check of a sanitized build runs on the way out.
-            std::exit(exitCodeOf(platform::askYesNo(question, caption, owner)));
+            std::exit(exitCodeOf(platform::askYesNo(fullScreenQuestion, caption, owner)));
         }
         window = waitForWindowByTitle(display, caption, boundedWait);
         ASSERT_NE(window, None) << "no window titled \"" << caption << "\" within 10 s";

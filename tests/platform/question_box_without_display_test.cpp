@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+#include "app/full_screen_question.h"
 #include "platform/platform.h"
 
 namespace {
@@ -42,8 +43,7 @@ class QuestionBoxWithoutDisplayTest : public ::testing::TestWithParam<NoDisplayC
 
 TEST_P(QuestionBoxWithoutDisplayTest, Fails) {
     DisplayVariable display(GetParam().display);
-    EXPECT_EQ(platform::askYesNo("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
-                                 platform::noWindow),
+    EXPECT_EQ(platform::askYesNo(fullScreenQuestion, fullScreenCaption, platform::noWindow),
               platform::Answer::failed);
 }
 

@@ -1,38 +1,16 @@
 // The sky cube's buffer, its faces on screen and the texture state its draw leaves.
 #include <string>
 
+#include "scene/sky_cube_faces.h"
 #include "scene/skybox.h"
 #include "scene_gl_fixture.h"
 #include "texturing/texture_manager.h"
 
 namespace {
 
-struct Face {
-    const char *texture;
-    glm::vec3 corners[4]; // a (u 0, v 0), b (0, 1), c (1, 1), d (1, 0)
-    Rgb colour;
-};
-
-const Face faces[6] = {
-    {"Front.png",
-     {{-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {.5f, .5f, .5f}, {.5f, -.5f, .5f}},
-     {255, 0, 0}},
-    {"Back.png",
-     {{.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}, {-.5f, -.5f, -.5f}},
-     {0, 255, 0}},
-    {"Left.png",
-     {{.5f, -.5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}, {.5f, -.5f, -.5f}},
-     {0, 0, 255}},
-    {"Right.png",
-     {{-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {-.5f, .5f, .5f}, {-.5f, -.5f, .5f}},
-     {255, 255, 0}},
-    {"Top.png",
-     {{.5f, .5f, -.5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}, {-.5f, .5f, -.5f}},
-     {255, 0, 255}},
-    {"Bottom.png",
-     {{.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}, {-.5f, -.5f, .5f}},
-     {0, 255, 255}},
-};
+// One colour a face, in the order of skyCubeFaces.
+const Rgb faceColours[6] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                            {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
 
 // Faces as seen from the centre are mirrored: u grows to the left of the window for all six
 // at the poses below, so a third of the way in from each side the texel differs.
@@ -48,9 +26,10 @@ std::vector<float> expectedVertices() {
     const int cornerOrder[6] = {0, 1, 2, 2, 3, 0};
     const glm::vec2 texCoords[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     std::vector<float> vertices;
-    for (const Face &face : faces) {
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        const SkyCubeCorner corners[4] = {face.a, face.b, face.c, face.d};
         for (int corner : cornerOrder) {
-            const glm::vec3 &p = face.corners[corner];
+            const SkyCubeCorner &p = corners[corner];
             const glm::vec2 &t = texCoords[corner];
             vertices.insert(vertices.end(), {p.x, p.y, p.z, t.x, t.y});
         }
@@ -67,9 +46,10 @@ protected:
 
     // Texels along u: dim, the face colour, light.
     void registerFaceTextures() {
-        for (const Face &face : faces) {
-            registerTexture(face.texture, 3, 1,
-                            {dim(face.colour), face.colour, light(face.colour)});
+        for (std::size_t f = 0; f < skyCubeFaces.size(); ++f) {
+            const Rgb &colour = faceColours[f];
+            registerTexture(skyCubeFaces[f].textureName, 3, 1,
+                            {dim(colour), colour, light(colour)});
         }
     }
 
@@ -107,7 +87,7 @@ struct Pose {
     const char *name;
     float pitch; // degrees
     float yaw;   // degrees
-    int face;    // index into faces
+    int face;    // index into skyCubeFaces
 };
 
 class SkyboxFacesGLTest : public SkyboxGLTest, public ::testing::WithParamInterface<Pose> {};
@@ -115,18 +95,19 @@ class SkyboxFacesGLTest : public SkyboxGLTest, public ::testing::WithParamInterf
 TEST_P(SkyboxFacesGLTest, EyeSeesTheFaceItLooksAt) {
     const Pose &pose = GetParam();
     registerFaceTextures();
-    const Face &face = faces[pose.face];
+    const char *texture = skyCubeFaces[pose.face].textureName;
+    const Rgb &colour = faceColours[pose.face];
     // The second frame samples with the parameters the first one left.
     for (int frame = 0; frame < 2; ++frame) {
         drawAt(pose.pitch, pose.yaw);
         const int centreX = testWindowWidth / 2;
         const int centreY = testWindowHeight / 2;
-        EXPECT_TRUE(nearColour(readPixel(centreX, centreY), opaque(face.colour)))
-            << face.texture << " not at the centre in frame " << frame;
-        EXPECT_TRUE(nearColour(readPixel(centreX - 300, centreY), opaque(light(face.colour))))
-            << face.texture << " not mirrored as seen from inside, frame " << frame;
-        EXPECT_TRUE(nearColour(readPixel(centreX + 300, centreY), opaque(dim(face.colour))))
-            << face.texture << " not mirrored as seen from inside, frame " << frame;
+        EXPECT_TRUE(nearColour(readPixel(centreX, centreY), opaque(colour)))
+            << texture << " not at the centre in frame " << frame;
+        EXPECT_TRUE(nearColour(readPixel(centreX - 300, centreY), opaque(light(colour))))
+            << texture << " not mirrored as seen from inside, frame " << frame;
+        EXPECT_TRUE(nearColour(readPixel(centreX + 300, centreY), opaque(dim(colour))))
+            << texture << " not mirrored as seen from inside, frame " << frame;
     }
 }
 
@@ -142,17 +123,53 @@ TEST_F(SkyboxGLTest, DrawClampsEveryFaceAndMipmapsItsMinification) {
     drawAt(0.0f, 0.0f);
     drawAt(0.0f, 0.0f);
 
-    for (const Face &face : faces) {
-        glBindTexture(GL_TEXTURE_2D, TextureManager::getInstance()->textures[face.texture]);
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        glBindTexture(GL_TEXTURE_2D, TextureManager::getInstance()->textures[face.textureName]);
         GLint wrapS = 0, wrapT = 0, minFilter = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-        EXPECT_EQ(wrapS, GL_CLAMP_TO_EDGE) << face.texture;
-        EXPECT_EQ(wrapT, GL_CLAMP_TO_EDGE) << face.texture;
-        EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR) << face.texture;
+        EXPECT_EQ(wrapS, GL_CLAMP_TO_EDGE) << face.textureName;
+        EXPECT_EQ(wrapT, GL_CLAMP_TO_EDGE) << face.textureName;
+        EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR) << face.textureName;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// A face's first frame samples with the filter its texture came with; the draw sets the sky's
+// own afterwards. A checker of single texels, minified: the fixture's nearest filter shows pure
+// squares, the sky's mipmapped filter their mix.
+TEST_F(SkyboxGLTest, FirstFrameSamplesWithTheLoadersFilterAndLaterOnesWithTheSkys) {
+    constexpr int side = 2048;
+    const Rgb red{255, 0, 0};
+    const Rgb green{0, 255, 0};
+    std::vector<Rgb> checker(std::size_t(side) * side);
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            checker[std::size_t(row) * side + column] = (row + column) % 2 == 0 ? red : green;
+        }
+    }
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        registerTexture(face.textureName, side, side, checker);
+    }
+    const auto isPure = [&](const Rgba &pixel) {
+        return nearColour(pixel, opaque(red)) || nearColour(pixel, opaque(green));
+    };
+    const auto isMixed = [](const Rgba &pixel) {
+        return pixel[0] > 60 && pixel[0] < 195 && pixel[1] > 60 && pixel[1] < 195;
+    };
+    const int centreX = testWindowWidth / 2;
+    const int centreY = testWindowHeight / 2;
+    drawAt(0.0f, 0.0f);
+    for (const int dx : {-100, 0, 100}) {
+        EXPECT_TRUE(isPure(readPixel(centreX + dx, centreY)))
+            << "first frame, " << dx << " px from the centre: not the texture's own filter";
+    }
+    drawAt(0.0f, 0.0f);
+    for (const int dx : {-100, 0, 100}) {
+        EXPECT_TRUE(isMixed(readPixel(centreX + dx, centreY)))
+            << "second frame, " << dx << " px from the centre: not the sky's mipmapped filter";
+    }
 }
 
 TEST_F(SkyboxGLTest, DrawUploadsIdentityModelAndReleasesItsState) {

@@ -12,8 +12,8 @@ void resetSceneState() {
     }
     *camera = Camera();
     *frameTimer = FrameTimer();
-    windowWidth = 800;
-    windowHeight = 600;
+    windowWidth = startWindowWidth;
+    windowHeight = startWindowHeight;
     pointerX = windowWidth / 2;
     pointerY = windowHeight / 2;
     wireframe = false;

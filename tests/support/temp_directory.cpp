@@ -1,16 +1,16 @@
 #include "temp_directory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
 TempDirectory::TempDirectory() : previousDirectory(fs::current_path().string()) {
     std::string pattern = (fs::temp_directory_path() / "terrain-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot create a temporary folder from " << pattern;
-        return;
+        throw std::runtime_error("cannot create a temporary folder from " + pattern);
     }
     path = pattern;
     fs::current_path(path);
@@ -35,7 +35,9 @@ void writeFile(const std::string &path, const std::string &bytes) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
+    if (!out.good()) {
+        throw std::runtime_error("cannot write " + path);
+    }
 }
 
 void writeFile(const std::string &path, const std::vector<unsigned char> &bytes) {
@@ -45,4 +47,13 @@ void writeFile(const std::string &path, const std::vector<unsigned char> &bytes)
 std::string readFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entryNames(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }

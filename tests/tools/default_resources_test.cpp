@@ -4,57 +4,41 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <string>
 #include <vector>
 
 #include "generator_run.h"
-#include "source_tree.h"
+#include "picture.h"
+#include "platform/resource_paths.h"
 #include "scene/heightmap_format.h"
+#include "scene/sky_cube_faces.h"
+#include "source_tree.h"
 #include "temp_directory.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 std::string shippedTextures() {
-    return sourceDirectory() + "/Resources/Textures/";
+    return sourceDirectory() + "/" + textureDirectory;
 }
 
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb; // rows from the file's top down
-
-    glm::vec3 at(int column, int row) const {
-        const std::uint8_t *pixel = &rgb[(std::size_t(row) * width + column) * 3];
-        return {pixel[0], pixel[1], pixel[2]};
-    }
-};
-
-Picture readPicture(const std::string &path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path << ": " << image.message;
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << "cannot decode " << path << ": " << image.message;
+// The shipped picture of that name; a file that will not decode fails the test.
+Picture readShippedPicture(const std::string &name) {
+    const Picture picture = loadPicture(shippedTextures() + name);
+    if (picture.width == 0) {
+        ADD_FAILURE() << "cannot read " << shippedTextures() << name << " as a PNG picture";
     }
     return picture;
 }
 
+glm::vec3 colourAt(const Picture &picture, int column, int row) {
+    const Rgba pixel = picture.at(column, row);
+    return {pixel[0], pixel[1], pixel[2]};
+}
+
 std::vector<std::uint8_t> readHeightmap() {
-    const std::string bytes = readFile(shippedTextures() + "HeightMap.raw");
+    const std::string bytes = readFile(shippedTextures() + heightmapFileName);
     EXPECT_EQ(bytes.size(), std::size_t(heightmapSize * heightmapSize));
     return {bytes.begin(), bytes.end()};
 }
@@ -71,14 +55,13 @@ TEST(ShippedTexturesTest, AreExactlyTheGeneratorsDefaultOutput) {
     TempDirectory folder;
     const CommandResult run = runGenerator("--output " + folder.path + "/out");
     ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<std::string> generated;
-    for (const auto &entry : fs::directory_iterator(folder.path + "/out")) {
-        generated.push_back(entry.path().filename().string());
+    const std::vector<std::string> generated = entryNames(folder.path + "/out");
+    // Exactly the files the viewer reads.
+    std::vector<std::string> expected = {heightmapFileName, terrainTextureName};
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        expected.push_back(face.textureName);
     }
-    std::sort(generated.begin(), generated.end());
-    const std::vector<std::string> expected = {"Back.png",      "Bottom.png", "Front.png",
-                                               "HeightMap.raw", "Left.png",   "Right.png",
-                                               "Terrain.png",   "Top.png"};
+    std::sort(expected.begin(), expected.end());
     ASSERT_EQ(generated, expected);
     for (const std::string &name : expected) {
         const std::string shipped = readFile(shippedTextures() + name);
@@ -89,13 +72,13 @@ TEST(ShippedTexturesTest, AreExactlyTheGeneratorsDefaultOutput) {
 }
 
 TEST(ShippedTexturesTest, HaveThePictureSizesTheLoaderNeeds) {
-    const Picture terrain = readPicture(shippedTextures() + "Terrain.png");
+    const Picture terrain = readShippedPicture(terrainTextureName);
     EXPECT_GE(terrain.width, 1024);
     EXPECT_TRUE(isPowerOfTwo(terrain.width) && terrain.width == terrain.height);
-    for (const char *face : {"Front", "Back", "Left", "Right", "Top", "Bottom"}) {
-        const Picture sky = readPicture(shippedTextures() + face + ".png");
-        EXPECT_GE(sky.width, 512) << face;
-        EXPECT_TRUE(isPowerOfTwo(sky.width) && sky.width == sky.height) << face;
+    for (const SkyCubeFace &face : skyCubeFaces) {
+        const Picture sky = readShippedPicture(face.textureName);
+        EXPECT_GE(sky.width, 512) << face.textureName;
+        EXPECT_TRUE(isPowerOfTwo(sky.width) && sky.width == sky.height) << face.textureName;
     }
 }
 
@@ -153,7 +136,7 @@ glm::vec3 colourAtGridPoint(const Picture &terrain, int x, int z) {
     for (const int c : {column - 1, column}) {
         for (const int t : {glRow - 1, glRow}) {
             const int clampedT = std::clamp(t, 0, size - 1);
-            sum += terrain.at(std::clamp(c, 0, size - 1), size - 1 - clampedT);
+            sum += colourAt(terrain, std::clamp(c, 0, size - 1), size - 1 - clampedT);
         }
     }
     return sum / 4.0f;
@@ -161,7 +144,7 @@ glm::vec3 colourAtGridPoint(const Picture &terrain, int x, int z) {
 
 TEST(ShippedTerrainTextureTest, LinesUpWithTheHeightmapAsTheViewerMapsIt) {
     const std::vector<std::uint8_t> heights = readHeightmap();
-    const Picture terrain = readPicture(shippedTextures() + "Terrain.png");
+    const Picture terrain = readShippedPicture(terrainTextureName);
     std::vector<int> order(heights.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = int(i);
@@ -182,31 +165,23 @@ TEST(ShippedTerrainTextureTest, LinesUpWithTheHeightmapAsTheViewerMapsIt) {
     }
 }
 
-// The viewer's sky cube, face by face: corner a has texture coordinate (0, 0), b (0, 1),
-// d (1, 0).
-struct CubeFace {
-    const char *name;
-    glm::vec3 a;
-    glm::vec3 b;
-    glm::vec3 d;
-};
-
-const std::array<CubeFace, 6> cubeFaces{{
-    {"Front", {-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}},
-    {"Back", {0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}},
-    {"Left", {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}},
-    {"Right", {-0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}},
-    {"Top", {0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, -0.5f}},
-    {"Bottom", {0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, 0.5f}},
-}};
-
-glm::vec3 cubePoint(const CubeFace &face, glm::vec2 uv) {
-    return face.a + uv.x * (face.d - face.a) + uv.y * (face.b - face.a);
+glm::vec3 corner(const SkyCubeCorner &c) {
+    return {c.x, c.y, c.z};
 }
 
-bool contains(const CubeFace &face, const glm::vec3 &point) {
-    const glm::vec2 uv(glm::dot(point - face.a, face.d - face.a),
-                       glm::dot(point - face.a, face.b - face.a));
+// Corner a has texture coordinate (0, 0), b (0, 1), d (1, 0).
+glm::vec3 cubePoint(const SkyCubeFace &face, glm::vec2 uv) {
+    const glm::vec3 a = corner(face.a);
+    return a + uv.x * (corner(face.d) - a) + uv.y * (corner(face.b) - a);
+}
+
+glm::vec2 uvOf(const SkyCubeFace &face, const glm::vec3 &point) {
+    const glm::vec3 a = corner(face.a);
+    return {glm::dot(point - a, corner(face.d) - a), glm::dot(point - a, corner(face.b) - a)};
+}
+
+bool contains(const SkyCubeFace &face, const glm::vec3 &point) {
+    const glm::vec2 uv = uvOf(face, point);
     return glm::length(cubePoint(face, uv) - point) < 1e-4f && uv.x > -1e-4f && uv.x < 1.0001f &&
            uv.y > -1e-4f && uv.y < 1.0001f;
 }
@@ -215,42 +190,41 @@ bool contains(const CubeFace &face, const glm::vec3 &point) {
 glm::vec3 sampledColour(const Picture &picture, glm::vec2 uv) {
     const int column = std::clamp(int(uv.x * picture.width), 0, picture.width - 1);
     const int row = std::clamp(int((1.0f - uv.y) * picture.height), 0, picture.height - 1);
-    return picture.at(column, row);
+    return colourAt(picture, column, row);
 }
 
 TEST(ShippedSkyFacesTest, MeetWithoutSeamsAsTheCubeSamplesThem) {
     std::array<Picture, 6> pictures;
-    for (std::size_t f = 0; f < cubeFaces.size(); ++f) {
-        pictures[f] = readPicture(shippedTextures() + cubeFaces[f].name + ".png");
+    for (std::size_t f = 0; f < skyCubeFaces.size(); ++f) {
+        pictures[f] = readShippedPicture(skyCubeFaces[f].textureName);
         ASSERT_GT(pictures[f].width, 0);
     }
     int edgesChecked = 0;
-    for (std::size_t f = 0; f < cubeFaces.size(); ++f) {
+    for (std::size_t f = 0; f < skyCubeFaces.size(); ++f) {
         const int size = pictures[f].width;
         // The four borders in texture coordinates: along each, one coordinate is fixed.
         for (int border = 0; border < 4; ++border) {
-            std::size_t neighbour = cubeFaces.size();
+            std::size_t neighbour = skyCubeFaces.size();
             double difference = 0.0;
             for (int i = 0; i < size; ++i) {
                 const float along = (i + 0.5f) / size;
                 const float fixed = border % 2 == 0 ? 0.0f : 1.0f;
                 const glm::vec2 uv = border < 2 ? glm::vec2(fixed, along) : glm::vec2(along, fixed);
-                const glm::vec3 point = cubePoint(cubeFaces[f], uv);
-                for (std::size_t g = 0; g < cubeFaces.size(); ++g) {
-                    if (g != f && contains(cubeFaces[g], point)) {
+                const glm::vec3 point = cubePoint(skyCubeFaces[f], uv);
+                for (std::size_t g = 0; g < skyCubeFaces.size(); ++g) {
+                    if (g != f && contains(skyCubeFaces[g], point)) {
                         neighbour = g;
                     }
                 }
-                ASSERT_LT(neighbour, cubeFaces.size()) << cubeFaces[f].name << " border " << border;
-                const CubeFace &other = cubeFaces[neighbour];
-                const glm::vec2 otherUv(glm::dot(point - other.a, other.d - other.a),
-                                        glm::dot(point - other.a, other.b - other.a));
+                ASSERT_LT(neighbour, skyCubeFaces.size())
+                    << skyCubeFaces[f].textureName << " border " << border;
+                const glm::vec2 otherUv = uvOf(skyCubeFaces[neighbour], point);
                 const glm::vec3 step =
                     sampledColour(pictures[f], uv) - sampledColour(pictures[neighbour], otherUv);
                 difference += (std::abs(step.r) + std::abs(step.g) + std::abs(step.b)) / 3.0;
             }
             EXPECT_LE(difference / size, 2.0)
-                << cubeFaces[f].name << " against " << cubeFaces[neighbour].name
+                << skyCubeFaces[f].textureName << " against " << skyCubeFaces[neighbour].textureName
                 << ": mean step across the edge, in 1/255";
             ++edgesChecked;
         }

@@ -21,6 +21,7 @@ enum OptionId {
     rawType,
     verticalExaggeration,
     version,
+    listInputs,
     region,
     around,
     regionSize
@@ -36,6 +37,7 @@ const option longOptions[] = {
     {"vertical-exaggeration", required_argument, nullptr, verticalExaggeration},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
+    {"list-inputs", no_argument, nullptr, listInputs},
     {"region", required_argument, nullptr, region},
     {"around", required_argument, nullptr, around},
     {"size", required_argument, nullptr, regionSize},
@@ -251,6 +253,8 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
             options.showHelp = true;
         } else if (id == version) {
             options.showVersion = true;
+        } else if (id == listInputs) {
+            options.listInputs = true;
         } else {
             parsed.error = applyOption(id, optarg, options, &rawLayoutGiven);
             given.insert(id);
@@ -316,6 +320,9 @@ std::string generatorHelp(const std::string &commandName) {
            "  --raw-type TYPE     type of those samples: uint16 (default), int16, uint8, float32;\n"
            "                      int16 treats -32768 as nodata, as SRTM does\n"
            "  --byte-order ORDER  byte order of those samples: little (default) or big\n"
+           "  --list-inputs       print every file the import with these options would read\n"
+           "                      (sidecars, a VRT's sources), each ended by a NUL byte, and\n"
+           "                      write nothing: what a cache of scenes must watch\n"
            "  --version           show the version\n"
            "  --help              show this text\n"
            "\n"

@@ -4,23 +4,29 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "heightmap_import.h"
+#include "platform/resource_paths.h"
 
 constexpr std::uint64_t defaultSeed = 7; // picked for a good-looking default landscape
-constexpr const char *defaultOutputFolder = "Resources/Textures";
+// The folder the viewer reads its textures from, without the closing slash.
+constexpr std::string_view
+    defaultOutputFolder(textureDirectory, std::char_traits<char>::length(textureDirectory) - 1);
 // The build sets it once (IMPORTER_NAME in CMakeLists.txt) for the executable, the messages and
 // the manual page.
 constexpr const char *importerName = IMPORTER_NAME;
 
 struct GeneratorOptions {
-    std::string outputFolder = defaultOutputFolder;
+    std::string outputFolder{defaultOutputFolder};
     std::uint64_t seed = defaultSeed;
     std::vector<std::string> importPaths; // files and folders; none: the generated landscape
     ImportSettings import;
     bool showHelp = false;
     bool showVersion = false;
+    // Print the files the import would read instead of importing: what a cache's key must cover.
+    bool listInputs = false;
 };
 
 struct ParsedOptions {

@@ -6,6 +6,7 @@
 
 #include "generator_options.h"
 #include "heightmap_import.h"
+#include "input_files.h"
 #include "scene_folder.h"
 
 namespace {
@@ -22,7 +23,22 @@ std::string commandName(int argc, char **argv) {
     return invoked.empty() ? importerName : invoked;
 }
 
+int listInputs(const GeneratorOptions &options) {
+    const InputFiles inputs = listInputFiles(options.importPaths, options.import.raw, {});
+    if (!inputs.error.empty()) {
+        return fail(inputs.error);
+    }
+    for (const std::string &path : inputs.paths) {
+        std::cout << path << '\0';
+    }
+    std::cout.flush();
+    return 0;
+}
+
 int run(const GeneratorOptions &options) {
+    if (options.listInputs) {
+        return listInputs(options);
+    }
     if (const std::string problem = outputFolderProblem(options.outputFolder); !problem.empty()) {
         return fail(problem);
     }

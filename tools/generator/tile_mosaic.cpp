@@ -267,6 +267,15 @@ GDALDataset *mosaicReaching(std::vector<Tile> &tiles, const MapRegion &region, O
 
 } // namespace
 
+TileFiles tileFilesOf(const std::vector<std::string> &paths, const RawLayout &raw) {
+    const TileList list = tilesOf(paths, raw);
+    TileFiles files{{}, list.name, list.error};
+    for (const Tile &tile : list.tiles) {
+        files.paths.push_back(tile.path);
+    }
+    return files;
+}
+
 OpenedMap openMap(const std::vector<std::string> &paths, const RawLayout &raw,
                   const MapRegion &region) {
     OpenedMap opened;

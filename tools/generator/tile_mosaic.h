@@ -17,6 +17,15 @@ struct MapInputs {
     GDALDatasetUniquePtr mosaic;                   // the tiles used, as one raster
 };
 
+struct TileFiles {
+    std::vector<std::string> paths; // each file given, and each raster of each folder, in order
+    std::string name;               // the input the error concerns
+    std::string error;              // a few words that follow `name`
+};
+
+// The files that make the map, as openMap finds them.
+TileFiles tileFilesOf(const std::vector<std::string> &paths, const RawLayout &raw);
+
 struct OpenedMap {
     MapInputs inputs;
     RasterSource source;              // what is read: one file or the mosaic, cut to the region
