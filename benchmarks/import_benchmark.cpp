@@ -1,7 +1,9 @@
 // Import of elevation models by the real terrain-import: wall time and peak resident memory
 // for SRTM tiles of 1201 and 3601 samples a side and a large tiled GeoTIFF, all made here with
 // GDAL's writers (the large one sparse, with hills in a few of its tiles, so it costs little
-// disk), and a region of a 16-tile set next to the same of one tile.
+// disk). Each SRTM tile is also decimated by GDAL alone, as `gdal_translate -r average -outsize
+// 1024 1024` does, in the same run: the import's ratio to that read is the figure to watch.
+// A region of a 16-tile set is measured next to the same of one tile.
 // Usage: import_benchmark [runs] [large side]
 #include <algorithm>
 #include <chrono>
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogr_spatialref.h>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,12 +107,7 @@ struct Measurement {
     int status;
 };
 
-Measurement importWith(const std::vector<std::string> &arguments) {
-    const auto start = Clock::now();
-    const pid_t pid = startGenerator(arguments);
-    if (pid == -1) {
-        return {0.0, 0.0, 0, -1};
-    }
+Measurement finished(pid_t pid, Clock::time_point start) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -119,7 +118,60 @@ Measurement importWith(const std::vector<std::string> &arguments) {
 }
 
 Measurement importOnce(const std::string &file) {
-    return importWith({"--import", file, "--output", "out"});
+    const auto start = Clock::now();
+    const pid_t pid = startGenerator({"--import", file, "--output", "out"});
+    if (pid == -1) {
+        return {0.0, 0.0, 0, -1};
+    }
+    return finished(pid, start);
+}
+
+// GDAL's own decimating read of the file to the texture's size into a GeoTIFF, as
+// `gdal_translate -r average -outsize 1024 1024` makes it; true on success.
+bool decimateWithGdal(const std::string &file) {
+    GDALDatasetUniquePtr input(GDALDataset::Open(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    const char *arguments[] = {"-r", "average", "-outsize", "1024", "1024", nullptr};
+    GDALTranslateOptions *options =
+        GDALTranslateOptionsNew(const_cast<char **>(arguments), nullptr);
+    GDALDatasetH output =
+        input ? GDALTranslate("decimated.tif", GDALDataset::ToHandle(input.get()), options, nullptr)
+              : nullptr;
+    GDALTranslateOptionsFree(options);
+    if (output != nullptr) {
+        GDALClose(output);
+    }
+    return output != nullptr;
+}
+
+constexpr const char *decimateCommand = "--gdal-decimate";
+
+// The decimating read in a fresh process of this program, so that it pays for loading GDAL and
+// registering its drivers as the import and gdal_translate do.
+Measurement decimateOnce(const std::string &file) {
+    std::string self = "/proc/self/exe";
+    std::string command = decimateCommand;
+    std::string input = file;
+    char *argv[] = {self.data(), command.data(), input.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+        return {0.0, 0.0, 0, -1};
+    }
+    return finished(pid, start);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+Measurement importWith(const std::vector<std::string> &arguments) {
+    const auto start = Clock::now();
+    const pid_t pid = startGenerator(arguments);
+    if (pid == -1) {
+        return {0.0, 0.0, 0, -1};
+    }
+    return finished(pid, start);
 }
 
 // A region of a tile set against one tile: a 4 x 4 folder of SRTM tiles of 1201 samples a side,
@@ -188,13 +240,21 @@ constexpr const char *help =
     "then a folder of 4 x 4 SRTM tiles of 1201 samples: 20 km around a point of one\n"
     "of them, the same of that tile alone, and the whole folder.\n"
     "Columns: median and slowest wall time of a whole run, median CPU time (user and\n"
-    "system), and the highest peak resident memory (ru_maxrss) of any run.\n";
+    "system), and the highest peak resident memory (ru_maxrss) of any run. For the SRTM\n"
+    "tiles, GDAL's own decimating read (GDALTranslate -r average -outsize 1024 1024, in a\n"
+    "process of its own as gdal_translate runs) is timed as often: its median wall time,\n"
+    "its peak resident memory, and the ratios of the import's medians to its medians, of\n"
+    "wall time (ratio) and of CPU time (CPU ratio, steadier on a machine others share).\n";
 
 } // namespace
 
 int main(int argc, char **argv) {
     if (answerHelp(argc, argv, help)) {
         return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == decimateCommand) {
+        GDALAllRegister();
+        return decimateWithGdal(argv[2]) ? 0 : 1;
     }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int largeSide = argc > 2 ? std::max(1024, std::atoi(argv[2])) : 40000;
@@ -203,12 +263,13 @@ int main(int argc, char **argv) {
     struct Input {
         std::string label;
         std::string file;
+        bool comparedWithGdal;
     };
-    const std::vector<Input> inputs = {{"SRTM 1201 x 1201", "N46E007.hgt"},
-                                       {"SRTM 3601 x 3601", "N46E008.hgt"},
+    const std::vector<Input> inputs = {{"SRTM 1201 x 1201", "N46E007.hgt", true},
+                                       {"SRTM 3601 x 3601", "N46E008.hgt", true},
                                        {"GeoTIFF " + std::to_string(largeSide) + " x " +
                                             std::to_string(largeSide) + " tiled, sparse",
-                                        "large.tif"}};
+                                        "large.tif", false}};
     std::printf("Making the inputs in %s\n", folder.path.c_str());
     if (!writeSrtmTile(inputs[0].file, 1201) || !writeSrtmTile(inputs[1].file, 3601) ||
         !writeLargeGeoTiff(inputs[2].file, largeSide)) {
@@ -216,8 +277,8 @@ int main(int argc, char **argv) {
                      folder.path.c_str(), CPLGetLastErrorMsg());
         return 1;
     }
-    std::printf("%-36s %10s %10s %14s %14s\n", "input", "median s", "slowest s", "median CPU s",
-                "peak RSS MiB");
+    std::printf("%-36s %10s %10s %14s %14s %10s %10s %8s %10s\n", "input", "median s", "slowest s",
+                "median CPU s", "peak RSS MiB", "GDAL s", "GDAL MiB", "ratio", "CPU ratio");
     for (const Input &input : inputs) {
         std::vector<double> seconds;
         std::vector<double> cpuSeconds;
@@ -233,11 +294,29 @@ int main(int argc, char **argv) {
             cpuSeconds.push_back(m.cpuSeconds);
             peakKiB = std::max(peakKiB, m.peakKiB);
         }
-        std::sort(seconds.begin(), seconds.end());
-        std::sort(cpuSeconds.begin(), cpuSeconds.end());
-        std::printf("%-36s %10.3f %10.3f %14.3f %14.1f\n", input.label.c_str(),
-                    seconds[seconds.size() / 2], seconds.back(), cpuSeconds[cpuSeconds.size() / 2],
+        std::vector<double> gdalSeconds;
+        std::vector<double> gdalCpuSeconds;
+        long gdalPeakKiB = 0;
+        for (int run = 0; input.comparedWithGdal && run < runs; ++run) {
+            const Measurement m = decimateOnce(input.file);
+            if (m.status != 0) {
+                std::fprintf(stderr, "import_benchmark: GDAL cannot decimate %s (status %d)\n",
+                             input.file.c_str(), m.status);
+                return 1;
+            }
+            gdalSeconds.push_back(m.seconds);
+            gdalCpuSeconds.push_back(m.cpuSeconds);
+            gdalPeakKiB = std::max(gdalPeakKiB, m.peakKiB);
+        }
+        std::printf("%-36s %10.3f %10.3f %14.3f %14.1f", input.label.c_str(), median(seconds),
+                    *std::max_element(seconds.begin(), seconds.end()), median(cpuSeconds),
                     peakKiB / 1024.0);
+        if (input.comparedWithGdal) {
+            std::printf(" %10.3f %10.1f %8.2f %10.2f", median(gdalSeconds), gdalPeakKiB / 1024.0,
+                        median(seconds) / median(gdalSeconds),
+                        median(cpuSeconds) / median(gdalCpuSeconds));
+        }
+        std::printf("\n");
     }
     return measureTileRegion(runs) ? 0 : 1;
 }

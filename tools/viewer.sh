@@ -11,7 +11,7 @@ build=${VIEWER_BUILD_DIR:-$root/build}
 packages=(cmake ninja-build g++ pkg-config
     freeglut3-dev libglew-dev libglm-dev libsoil-dev libpng-dev
     libx11-dev libxtst-dev libxfixes-dev libxxf86vm-dev libxi-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libgdal-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libgdal-dev libssl-dev
     xvfb xauth libgl1-mesa-dri x11-utils openbox
     dpkg-dev desktop-file-utils help2man xdotool)
 # What running needs; the tests and benchmarks are built by the test commands.

@@ -20,13 +20,15 @@ double mountainsToSea(double fromNorth) {
 
 void writeSouthUpMap(const std::string &path) {
     constexpr int side = 200;
+    // 200 km across, so that the default scale fills the whole square.
+    constexpr double pixel = 1000.0;
     // Stored from the south: row 0 of the file is the southern edge.
     Raster raster =
         projected(makeRaster(side, side,
                              [](int, int row) { return mountainsToSea(1.0 - (row + 0.5) / side); }),
-                  100.0);
-    raster.geoTransform[3] -= side * 100.0;
-    raster.geoTransform[5] = 100.0;
+                  pixel);
+    raster.geoTransform[3] -= side * pixel;
+    raster.geoTransform[5] = pixel;
     writeRaster(path, "GTiff", raster);
 }
 

@@ -1,11 +1,13 @@
 // Importing real elevation models: one raster per trap, written with GDAL's own drivers, and the
 // property at stake checked in the written heightmap and texture: voids filled without spikes,
 // the outside of an outline at the plinth's base, the order of negative and fractional heights,
-// north up, ground proportions, the stated exaggeration, and the summary.
+// north up, ground proportions, the stated scale and footprint, and the summary.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 #include "elevation_raster.h"
 #include "generator_run.h"
@@ -48,7 +50,7 @@ public:
             for (int x = box.left + 2; x < box.right - 2; ++x) {
                 ASSERT_GE(scene.at(x + 1, z), scene.at(x, z) - 1) << "at " << x << ", " << z;
             }
-            ASSERT_GT(scene.at(box.right - 2, z), scene.at(box.left + 2, z) + 150) << "row " << z;
+            ASSERT_GT(scene.at(box.right - 2, z), scene.at(box.left + 2, z) + 100) << "row " << z;
         }
     }
 
@@ -169,7 +171,8 @@ TEST_F(ElevationImportTest, KeepsTheOrderOfNegativeAndFractionalHeights) {
         "coast.tif", "GTiff",
         projected(makeRaster(256, 64, [](int column, int) { return -50.25 + 0.3 * column; }),
                   100.0));
-    const ImportedScene scene = import("coast.tif");
+    // Exaggerated so that the heights span most of the range: a wrap or a collapse then shows.
+    const ImportedScene scene = import("coast.tif", "--vertical-exaggeration 30");
     expectRisingEastwards(scene);
     // Heights in metres: below sea level is water, above it green land.
     const Box box = mapBox(scene);
@@ -321,45 +324,157 @@ INSTANTIATE_TEST_SUITE_P(
         Proportions{"zeroPixelSize", "GTiff", "zero.tif", projected(rolling(300, 150), 0.0), 2.0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-double reportedExaggeration(const std::string &output) {
-    const std::string label = "Vertical exaggeration: ";
+double reportedNumber(const std::string &output, const std::string &label) {
     const std::size_t at = output.find(label);
     if (at == std::string::npos) {
-        ADD_FAILURE() << "no exaggeration in: " << output;
+        ADD_FAILURE() << "no '" << label << "' in: " << output;
         return 0.0;
     }
     return std::strtod(output.c_str() + at + label.size(), nullptr);
 }
 
-int highestSample(const ImportedScene &scene) {
-    return *std::max_element(scene.heights.begin(), scene.heights.end());
+// The map's size in world units, from the texture: the plinth around it is one plain colour.
+struct Footprint {
+    double width;
+    double height;
+};
+
+Footprint texturedFootprint(const ImportedScene &scene) {
+    const int side = scene.textureSide;
+    int left = side;
+    int right = -1;
+    int top = side;
+    int bottom = -1;
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            const std::uint8_t *pixel = &scene.texture[(std::size_t(row) * side + column) * 3];
+            if (!std::equal(pixel, pixel + 3, scene.texture.data())) {
+                left = std::min(left, column);
+                right = std::max(right, column);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+        }
+    }
+    const double unitsPerTexel = double(heightmapSize) / side;
+    return {(right - left + 1) * unitsPerTexel, (bottom - top + 1) * unitsPerTexel};
 }
 
-TEST_F(ElevationImportTest, StatesTheExaggerationAndTakesAChosenOne) {
-    writeRaster("hill.tif", "GTiff",
-                projected(makeRaster(400, 400,
-                                     [](int column, int row) {
-                                         // A flat top, so the heightmap's filter keeps its height.
-                                         const double r = std::hypot(column - 200, row - 200);
-                                         return std::min(20.0, 30.0 * (1.0 - r / 283.0));
-                                     }),
-                          10.0));
-    EXPECT_EQ(highestSample(import("hill.tif")), 255);
-    const double whole = reportedExaggeration(run.output);
-    ASSERT_GT(whole, 0.0);
-    // Half the exaggeration: half the heightmap's range.
-    const ImportedScene half =
-        import("hill.tif", "--vertical-exaggeration " + std::to_string(whole / 2));
-    EXPECT_NEAR(highestSample(half), 128, 2);
-    EXPECT_NEAR(reportedExaggeration(run.output), whole / 2, 0.01);
-    // More than fits is refused, not clipped.
+// A flat floor in the west, a steep rise across the middle and a flat top in the east: both flat
+// parts keep their heights through every filter, so the relief can be measured to a level.
+Raster mesa(int side, double pixel, double floor, double top) {
+    return projected(makeRaster(side, side,
+                                [&](int column, int) {
+                                    const double across = double(column) / side;
+                                    const double rise = std::clamp((across - 0.3) / 0.4, 0.0, 1.0);
+                                    return floor + (top - floor) * rise;
+                                }),
+                     pixel);
+}
+
+struct ScaleCase {
+    const char *name;
+    Raster raster;
+    const char *arguments;
+    double exaggeration; // the one expected; 0: whatever fills the 0-255 range
+    double footprint;    // world units across the longer side; 0: smaller than the whole square
+};
+
+void PrintTo(const ScaleCase &scaleCase, std::ostream *out) {
+    *out << scaleCase.name;
+}
+
+class ElevationScaleTest : public ::testing::TestWithParam<ScaleCase> {};
+
+// The stated exaggeration, footprint and size of a unit hold in the scene: the map covers the
+// stated part of the square and its relief in world units is the ground's times the exaggeration.
+TEST_P(ElevationScaleTest, ShowsTheReliefAtTheStatedScale) {
+    TempDirectory folder;
+    const ScaleCase &c = GetParam();
+    writeRaster("map.tif", "GTiff", c.raster);
+    const CommandResult run =
+        runGenerator(std::string("--import map.tif --output out ") + c.arguments);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const ImportedScene scene = readImportedScene("out");
+    const double exaggeration = reportedNumber(run.output, "Vertical exaggeration: ");
+    const double footprint = reportedNumber(run.output, "Footprint: ");
+    const double metresPerUnit = reportedNumber(run.output, " world units, one unit ");
+    if (c.exaggeration > 0.0) {
+        EXPECT_NEAR(exaggeration, c.exaggeration, 0.005) << run.output;
+    }
+    if (c.footprint > 0.0) {
+        EXPECT_NEAR(footprint, c.footprint, 0.01) << run.output;
+    } else {
+        EXPECT_LT(footprint, 250.0) << run.output;
+        EXPECT_NE(run.output.find("smaller than the whole square"), std::string::npos)
+            << run.output;
+    }
+    const Footprint textured = texturedFootprint(scene);
+    EXPECT_NEAR(textured.width, footprint, 0.5);
+    EXPECT_NEAR(textured.height, footprint, 0.5);
+    EXPECT_NEAR(metresPerUnit, c.raster.width * c.raster.geoTransform[1] / footprint,
+                0.001 * metresPerUnit);
+    // Inside the flat floor and the flat top, clear of the map's edges and of the rise.
+    const int floorLevel = scene.at(int(std::lround(128.0 - 0.35 * footprint)), 128);
+    const int topLevel = scene.at(int(std::lround(128.0 + 0.35 * footprint)), 128);
+    const auto [floor, top] = std::minmax_element(c.raster.values.begin(), c.raster.values.end());
+    const double groundRelief = (*top - *floor) / metresPerUnit;
+    EXPECT_NEAR((topLevel - floorLevel) / heightmapBytesPerUnit, exaggeration * groundRelief,
+                1.0 / heightmapBytesPerUnit);
+    if (c.exaggeration == 0.0) {
+        EXPECT_GE(topLevel, 254);
+    }
+}
+
+// A 4 km hill 20 m high, a 20 km ridge 1200 m high, a 2 km crag 1200 m high, a 200 m cliff.
+INSTANTIATE_TEST_SUITE_P(
+    Maps, ElevationScaleTest,
+    ::testing::Values(
+        // The default grows with the square root of the extent: sqrt(4 km / 2 km).
+        ScaleCase{"lowHillByDefault", mesa(200, 20.0, 100.0, 120.0), "", std::sqrt(2.0), 252.0},
+        ScaleCase{"lowHillAt10x", mesa(200, 20.0, 100.0, 120.0), "--vertical-exaggeration 10", 10.0,
+                  252.0},
+        // 50x would need 50 units of relief over 252 units: the map shrinks to fit.
+        ScaleCase{"lowHillAt50x", mesa(200, 20.0, 100.0, 120.0), "--vertical-exaggeration 50", 50.0,
+                  0.0},
+        // sqrt(20 km / 2 km) would not fit: the default fills the range instead.
+        ScaleCase{"ridgeByDefault", mesa(200, 100.0, 100.0, 1300.0), "", 0.0, 252.0},
+        ScaleCase{"ridgeAt10x", mesa(200, 100.0, 100.0, 1300.0), "--vertical-exaggeration 10", 10.0,
+                  0.0},
+        // True scale fits the crag only on a smaller map; the default keeps to true scale too.
+        ScaleCase{"cragAtTrueScale", mesa(200, 10.0, 1000.0, 2200.0), "--vertical-exaggeration 1",
+                  1.0, 0.0},
+        ScaleCase{"cragByDefault", mesa(200, 10.0, 1000.0, 2200.0), "", 1.0, 0.0},
+        ScaleCase{"cragAtHalf", mesa(200, 10.0, 1000.0, 2200.0), "--vertical-exaggeration 0.5", 0.5,
+                  0.0},
+        // At true scale the cliff would be a speck: the default stops at an eighth of the square.
+        ScaleCase{"cliffByDefault", mesa(200, 1.0, 1000.0, 2200.0), "", 0.0, 252.0 / 8.0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ElevationImportTest, ShrinksTheMapAsTheExaggerationGrows) {
+    writeRaster("crag.tif", "GTiff", mesa(200, 10.0, 1000.0, 2200.0));
+    double previous = 256.0;
+    for (const char *exaggeration : {"0.1", "0.5", "1", "4"}) {
+        import("crag.tif", std::string("--vertical-exaggeration ") + exaggeration);
+        const double footprint = reportedNumber(run.output, "Footprint: ");
+        EXPECT_LT(footprint, previous) << exaggeration << "x";
+        previous = footprint;
+    }
+}
+
+// An exaggeration that leaves nothing to see is refused rather than written.
+TEST_F(ElevationImportTest, RefusesAnExaggerationThatLeavesNoMap) {
+    writeRaster("crag.tif", "GTiff", mesa(200, 10.0, 1000.0, 2200.0));
     writeFile("out/HeightMap.raw", std::string("old"));
-    const CommandResult tooMuch = runGenerator(
-        "--import hill.tif --output out --vertical-exaggeration " + std::to_string(whole * 2));
-    EXPECT_NE(tooMuch.status, 0);
-    EXPECT_EQ(lineCount(tooMuch.output), 1) << tooMuch.output;
-    EXPECT_NE(tooMuch.output.find("at most"), std::string::npos) << tooMuch.output;
-    EXPECT_EQ(readFile("out/HeightMap.raw"), "old");
+    for (const auto &[exaggeration, reason] :
+         {std::pair{"1e9", "world units across"}, std::pair{"1e-9", "would be flat"}}) {
+        const CommandResult refused = runGenerator(
+            std::string("--import crag.tif --output out --vertical-exaggeration ") + exaggeration);
+        EXPECT_NE(refused.status, 0) << exaggeration;
+        EXPECT_EQ(lineCount(refused.output), 1) << refused.output;
+        EXPECT_NE(refused.output.find(reason), std::string::npos) << refused.output;
+        EXPECT_EQ(readFile("out/HeightMap.raw"), "old");
+    }
 }
 
 TEST_F(ElevationImportTest, SummarisesTheFileAndWarnsOfSpikes) {

@@ -90,6 +90,56 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
     ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
 }
 
+Image makeImage(int width, int height, int bands,
+                const std::function<std::array<std::uint8_t, 4>(int, int)> &colourAt) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.bands = bands;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const std::array<std::uint8_t, 4> colour = colourAt(column, row);
+            image.bytes.insert(image.bytes.end(), colour.begin(), colour.begin() + bands);
+        }
+    }
+    return image;
+}
+
+void writeImage(const std::string &path, const char *driver, const Image &image,
+                const std::vector<std::string> &options) {
+    GDALAllRegister();
+    GDALDriver *memory = GetGDALDriverManager()->GetDriverByName("MEM");
+    GDALDatasetUniquePtr dataset(
+        memory->Create("", image.width, image.height, image.bands, GDT_Byte, nullptr));
+    ASSERT_EQ(dataset->RasterIO(GF_Write, 0, 0, image.width, image.height,
+                                const_cast<std::uint8_t *>(image.bytes.data()), image.width,
+                                image.height, GDT_Byte, image.bands, nullptr, image.bands,
+                                std::int64_t(image.bands) * image.width, 1, nullptr),
+              CE_None);
+    if (image.bands == 2 || image.bands == 4) {
+        dataset->GetRasterBand(image.bands)->SetColorInterpretation(GCI_AlphaBand);
+    }
+    if (image.georeferenced) {
+        std::array<double, 6> transform = image.geoTransform;
+        dataset->SetGeoTransform(transform.data());
+    }
+    if (image.epsg != 0) {
+        OGRSpatialReference crs;
+        crs.importFromEPSG(image.epsg);
+        crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        dataset->SetSpatialRef(&crs);
+    }
+    CPLStringList creationOptions;
+    for (const std::string &option : options) {
+        creationOptions.AddString(option.c_str());
+    }
+    GDALDriver *writer = GetGDALDriverManager()->GetDriverByName(driver);
+    ASSERT_NE(writer, nullptr) << driver;
+    GDALDatasetUniquePtr copy(writer->CreateCopy(path.c_str(), dataset.get(), FALSE,
+                                                 creationOptions.List(), nullptr, nullptr));
+    ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
+}
+
 glm::vec3 ImportedScene::colourAt(int x, int z) const {
     // The texture covers the heightmap's square; the viewer's loader flips it vertically, so its
     // top row lies at the mesh's near, southern edge.

@@ -46,6 +46,26 @@ std::string srtmTileName(int latitude, int longitude);
 void writeRaster(const std::string &path, const char *driver, const Raster &raster,
                  const std::vector<std::string> &options = {});
 
+// An 8-bit picture of 1 to 4 bands: grey, grey and alpha, RGB or RGBA. Band b of pixel
+// (column, row) is bytes[(row * width + column) * bands + b].
+struct Image {
+    int width = 0;
+    int height = 0;
+    int bands = 3;
+    std::vector<std::uint8_t> bytes;
+    bool georeferenced = false;
+    std::array<double, 6> geoTransform{0, 1, 0, 0, 0, -1};
+    int epsg = 0; // 0: no coordinate system
+};
+
+// A picture whose pixel (column, row) is `colourAt(column, row)`, `bands` values of it.
+Image makeImage(int width, int height, int bands,
+                const std::function<std::array<std::uint8_t, 4>(int, int)> &colourAt);
+
+// Written like writeRaster; the last band of two or four is alpha.
+void writeImage(const std::string &path, const char *driver, const Image &image,
+                const std::vector<std::string> &options = {});
+
 // The importer's output folder read back.
 struct ImportedScene {
     std::vector<std::uint8_t> heights; // heightmapSize a side, row 0 north

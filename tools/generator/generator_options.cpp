@@ -20,6 +20,11 @@ enum OptionId {
     byteOrder,
     rawType,
     verticalExaggeration,
+    drape,
+    colours,
+    sun,
+    shade,
+    seaLevel,
     version,
     listInputs,
     region,
@@ -35,6 +40,11 @@ const option longOptions[] = {
     {"byte-order", required_argument, nullptr, byteOrder},
     {"raw-type", required_argument, nullptr, rawType},
     {"vertical-exaggeration", required_argument, nullptr, verticalExaggeration},
+    {"drape", required_argument, nullptr, drape},
+    {"colours", required_argument, nullptr, colours},
+    {"sun", required_argument, nullptr, sun},
+    {"shade", no_argument, nullptr, shade},
+    {"sea-level", required_argument, nullptr, seaLevel},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
     {"list-inputs", no_argument, nullptr, listInputs},
@@ -162,6 +172,59 @@ std::string applySize(const std::string &text, MapRegion &region) {
     return "";
 }
 
+bool parseNumber(const std::string &text, double &value) {
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool parseSun(const std::string &text, SunPosition &sun) {
+    const std::size_t comma = text.find(',');
+    return comma != std::string::npos && parseNumber(text.substr(0, comma), sun.azimuth) &&
+           parseNumber(text.substr(comma + 1), sun.altitude) && sun.azimuth >= 0.0 &&
+           sun.azimuth <= 360.0 && sun.altitude > 0.0 && sun.altitude <= 90.0;
+}
+
+// The error of a texture option's value, or an empty text.
+std::string applyTextureOption(int id, const std::string &value, TextureOptions &texture) {
+    switch (id) {
+    case drape:
+        texture.drapePath = value;
+        return value.empty() ? "--drape needs an image file, not an empty text" : "";
+    case colours:
+        texture.colourTablePath = value;
+        return value.empty() ? "--colours needs a colour table file, not an empty text" : "";
+    case sun:
+        return parseSun(value, texture.sun)
+                   ? ""
+                   : "--sun takes AZIMUTH,ALTITUDE in degrees, azimuth 0 to 360 clockwise from "
+                     "north, altitude above 0 up to 90, e.g. 315,45, not '" +
+                         value + "'";
+    case shade:
+        texture.shadeDrape = true;
+        return "";
+    case seaLevel:
+        texture.seaLevelGiven = true;
+        return parseNumber(value, texture.seaLevel)
+                   ? ""
+                   : "--sea-level takes a height in metres, e.g. 0, not '" + value + "'";
+    }
+    return "";
+}
+
+// What the texture options ask that the rest of the command line cannot give, or an empty text.
+std::string textureOptionsProblem(const GeneratorOptions &options, bool textureOptionGiven) {
+    if (textureOptionGiven && options.importPaths.empty()) {
+        return "--drape, --colours, --sun, --shade and --sea-level apply to a file given with "
+               "--import";
+    }
+    if (options.texture.shadeDrape && options.texture.drapePath.empty()) {
+        return "--shade lays the hillshade over an image given with --drape";
+    }
+    return "";
+}
+
 // The error for one option's value, or an empty text.
 std::string applyOption(int id, const std::string &value, GeneratorOptions &options,
                         bool *rawLayoutGiven) {
@@ -206,8 +269,8 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
     case verticalExaggeration:
         return parseExaggeration(value, options.import.verticalExaggeration)
                    ? ""
-                   : "--vertical-exaggeration takes a number above 0, e.g. 2.5, not '" + value +
-                         "'";
+                   : "--vertical-exaggeration takes a finite number above 0, e.g. 2.5, not '" +
+                         value + "'";
     }
     return "";
 }
@@ -241,6 +304,7 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
     opterr = 0; // our own one-line messages instead of getopt's
     bool rawLayoutGiven = false;
     std::set<int> given;
+    bool textureOptionGiven = false;
     int id = 0;
     while (parsed.error.empty() &&
            (id = getopt_long(int(storage.size()), argv.data(), ":h", longOptions, nullptr)) != -1) {
@@ -255,6 +319,9 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
             options.showVersion = true;
         } else if (id == listInputs) {
             options.listInputs = true;
+        } else if (id >= drape && id <= seaLevel) {
+            textureOptionGiven = true;
+            parsed.error = applyTextureOption(id, optarg != nullptr ? optarg : "", options.texture);
         } else {
             parsed.error = applyOption(id, optarg, options, &rawLayoutGiven);
             given.insert(id);
@@ -273,6 +340,9 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
     if (parsed.error.empty() && options.import.verticalExaggeration > 0.0 &&
         options.importPaths.empty()) {
         parsed.error = "--vertical-exaggeration applies to a file given with --import";
+    }
+    if (parsed.error.empty()) {
+        parsed.error = textureOptionsProblem(options, textureOptionGiven);
     }
     return parsed;
 }
@@ -313,9 +383,33 @@ std::string generatorHelp(const std::string &commandName) {
            std::to_string(int(defaultRegionSizeKm)) +
            " km)\n"
            "  --vertical-exaggeration X\n"
-           "                      heights X times steeper than the ground's own scale (default:\n"
-           "                      the heights fill the whole 0-255 range; the import says the\n"
-           "                      exaggeration that gives)\n"
+           "                      heights X times steeper than the ground's own scale, any X\n"
+           "                      above 0; a relief too high for the scene's 25.5 units at X\n"
+           "                      stands smaller on a wider plinth. Default: the square root of\n"
+           "                      the longer ground side over " +
+           std::to_string(int(defaultExaggerationSpan / 1000.0)) +
+           " km, at least 1x (45x for a\n"
+           "                      4000 km continent, 5x for a 50 km plain); where the relief\n"
+           "                      would not fit, less, down to what fills the range, yet a\n"
+           "                      steep small area stays at 1x on a smaller map, down to 1/" +
+           std::to_string(defaultShrinkLimit) +
+           "\n"
+           "                      of the square. The import states the one it took\n"
+           "  --drape IMAGE       lay a picture over the map: an orthophoto, a scanned map or\n"
+           "                      any raster GDAL reads (RGB, RGBA, palette or grey), warped\n"
+           "                      onto the map's ground; without georeference it is taken to\n"
+           "                      cover the map exactly. Where it has no data, the map's own\n"
+           "                      colours show\n"
+           "  --shade             lay the hillshade over the --drape image too (default: the\n"
+           "                      image as it is)\n"
+           "  --colours FILE      colour by a table as gdaldem color-relief reads it: lines of\n"
+           "                      'elevation R G B [A]', elevation in the map's unit or N% of\n"
+           "                      its range, interpolated between lines; hillshaded\n"
+           "  --sun AZ,ALT        the sun that shades an imported map, in degrees: azimuth\n"
+           "                      clockwise from north, altitude above the horizon (default\n"
+           "                      315,45, as gdaldem hillshade)\n"
+           "  --sea-level METRES  heights at or below this are sea, darker with depth (default:\n"
+           "                      below 0 m, for heights in metres)\n"
            "  --raw-size WxH      FILE holds raw samples, W across and H down, rows from north\n"
            "  --raw-type TYPE     type of those samples: uint16 (default), int16, uint8, float32;\n"
            "                      int16 treats -32768 as nodata, as SRTM does\n"

@@ -9,6 +9,7 @@
 
 #include "heightmap_import.h"
 #include "platform/resource_paths.h"
+#include "terrain_texture.h"
 
 constexpr std::uint64_t defaultSeed = 7; // picked for a good-looking default landscape
 // The folder the viewer reads its textures from, without the closing slash.
@@ -23,6 +24,7 @@ struct GeneratorOptions {
     std::uint64_t seed = defaultSeed;
     std::vector<std::string> importPaths; // files and folders; none: the generated landscape
     ImportSettings import;
+    TextureOptions texture;
     bool showHelp = false;
     bool showVersion = false;
     // Print the files the import would read instead of importing: what a cache's key must cover.

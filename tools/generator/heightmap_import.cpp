@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iomanip>
+#include <ogr_spatialref.h>
 #include <sstream>
 
 #include "map_grid.h"
@@ -19,7 +20,6 @@ constexpr int plinthMargin = 2 * importSquareSize / heightmapSize;
 // The plinth's base lies below the map's lowest point by this share of its relief, so that
 // every edge of the map shows as a wall.
 constexpr float plinthDrop = 0.02f;
-constexpr double worldUnitsPerByte = 1.0 / heightmapBytesPerUnit;
 
 std::string number(double value, int decimals = 1) {
     std::ostringstream text;
@@ -31,8 +31,8 @@ std::string percent(std::size_t part, std::size_t whole) {
     return number(100.0 * double(part) / double(whole)) + " %";
 }
 
-// The map's size in the square, in samples: the longer ground side spans the square inside the
-// margins, the other one keeps the ground's proportions.
+// The map's size in the square, in samples: the longer ground side spans `longerSide` samples,
+// the other one keeps the ground's proportions; centred.
 struct MapPlacement {
     int width;
     int height;
@@ -40,11 +40,13 @@ struct MapPlacement {
     int top;
 };
 
-MapPlacement placeMap(double groundWidth, double groundHeight) {
-    const int inner = importSquareSize - 2 * plinthMargin;
+// The longest the map's longer side can be: the square inside the margins.
+constexpr int wholeMapSide = importSquareSize - 2 * plinthMargin;
+
+MapPlacement placeMap(double groundWidth, double groundHeight, int longerSide = wholeMapSide) {
     const double longer = std::max(groundWidth, groundHeight);
-    const int width = std::max(2, int(std::lround(inner * groundWidth / longer)));
-    const int height = std::max(2, int(std::lround(inner * groundHeight / longer)));
+    const int width = std::max(2, int(std::lround(longerSide * groundWidth / longer)));
+    const int height = std::max(2, int(std::lround(longerSide * groundHeight / longer)));
     return {width, height, (importSquareSize - width) / 2, (importSquareSize - height) / 2};
 }
 
@@ -91,7 +93,7 @@ void toMetres(MapGrid &grid, double metresPerUnit) {
 
 // The map at its place in the square, enlarged only now that it has no missing samples.
 HeightField squareWithMap(const MapGrid &grid, const std::vector<std::uint8_t> &outside,
-                          const MapPlacement &place, float base) {
+                          const MapPlacement &place, float base, float highest) {
     HeightField map = grid.heights;
     for (std::size_t i = 0; i < outside.size(); ++i) {
         map.samples[i] = outside[i] ? base : map.samples[i];
@@ -103,8 +105,9 @@ HeightField squareWithMap(const MapGrid &grid, const std::vector<std::uint8_t> &
     std::fill(square.samples.begin(), square.samples.end(), base);
     for (int y = 0; y < place.height; ++y) {
         for (int x = 0; x < place.width; ++x) {
-            // The cubic filter may undershoot at the outline: never below the base.
-            square.at(place.left + x, place.top + y) = std::max(base, map.at(x, y));
+            // The cubic filter may undershoot at the outline and overshoot at peaks: the map
+            // keeps within its own heights, so the scale chosen from them holds.
+            square.at(place.left + x, place.top + y) = std::clamp(map.at(x, y), base, highest);
         }
     }
     return square;
@@ -187,46 +190,38 @@ MapRead readMap(const std::vector<std::string> &paths, const ImportSettings &set
     return map;
 }
 
-struct ScaleChoice {
-    HeightScale scale;
-    std::string line; // for the summary
-    std::string error;
-};
-
-// `whole` fills the 0-255 range from the plinth's base to the highest point.
-ScaleChoice chooseScale(const MapRead &map, const HeightScale &whole, double asked) {
-    const bool groundKnown = map.geometry.georeferenced && map.metres;
-    const double squareSide = std::max(map.groundWidth, map.groundHeight) * importSquareSize /
-                              (importSquareSize - 2 * plinthMargin);
-    // Metres a world unit across, over metres a world unit up.
-    const auto exaggerationOf = [&](double bytesPerMetre) {
-        return (squareSide / heightmapSize) * bytesPerMetre * worldUnitsPerByte;
-    };
-    if (asked <= 0.0) {
-        return {whole,
-                groundKnown ? number(exaggerationOf(whole.factor), 2) +
-                                  "x, from using the whole 0-255 range (--vertical-exaggeration "
-                                  "X for another)"
-                            : "not known (no ground units); the heights use the whole 0-255 "
-                              "range",
-                ""};
+// The texture's texels on the map's ground: the map fills its place in the square, and texel
+// (column, row) shows square sample (column, row) shifted by half a heightmap sample.
+TextureGround textureGroundOf(const MapRead &map, const MapPlacement &place, GDALRasterBand &band) {
+    TextureGround ground;
+    const double columns = band.GetXSize();
+    const double rows = band.GetYSize();
+    double transform[6] = {0, 1, 0, 0, 0, -1};
+    ground.georeferenced =
+        map.geometry.georeferenced && map.source.dataset->GetGeoTransform(transform) == CE_None;
+    if (const OGRSpatialReference *crs = map.source.dataset->GetSpatialRef();
+        ground.georeferenced && crs != nullptr) {
+        char *wkt = nullptr;
+        if (crs->exportToWkt(&wkt) == OGRERR_NONE) {
+            ground.crs = wkt;
+        }
+        CPLFree(wkt);
+    } else if (ground.georeferenced && map.geometry.degreesAssumed) {
+        ground.crs = SRS_WKT_WGS84_LAT_LONG;
     }
-    if (!groundKnown) {
-        return {whole, "",
-                "has no ground and height units, so --vertical-exaggeration cannot apply; leave "
-                "it out to use the whole 0-255 range"};
-    }
-    const double fits = exaggerationOf(whole.factor);
-    if (asked > fits * (1.0 + 1e-6)) {
-        return {whole, "",
-                "needs a vertical exaggeration of at most " + number(fits, 2) +
-                    " to fit the heightmap's 0-255 range (" + number(asked, 2) + " asked)"};
-    }
-    const HeightScale scale{whole.minimum, float(asked / exaggerationOf(1.0))};
-    return {scale,
-            number(asked, 2) + "x as asked; the heights use 0 to " +
-                number(255.0 * scale.factor / whole.factor, 0) + " of the 0-255 range",
-            ""};
+    const double x0 = transform[0];
+    const double x1 = transform[0] + columns * transform[1];
+    const double y0 = transform[3];
+    const double y1 = transform[3] + rows * transform[5];
+    const double west = std::min(x0, x1);
+    const double north = std::max(y0, y1);
+    ground.mapExtent = {west, std::min(y0, y1), std::max(x0, x1), north};
+    const double across = (std::max(x0, x1) - west) / place.width;
+    const double down = (north - std::min(y0, y1)) / place.height;
+    const double shift = 0.5 * importSquareSize / heightmapSize;
+    ground.texelTransform = {west + (shift - place.left) * across, across, 0.0,
+                             north - (shift - place.top) * down,   0.0,    -down};
+    return ground;
 }
 
 struct MapHeights {
@@ -235,6 +230,123 @@ struct MapHeights {
     std::size_t missing; // samples read without data
     Voids voids;
 };
+
+// Square samples a world unit spans across.
+constexpr double samplesPerUnit = double(importSquareSize) / heightmapSize;
+// The smallest a map is shrunk to so that its relief fits, in square samples a side: below
+// four world units it would be a speck on the plinth.
+constexpr int smallestMapSide = 4 * importSquareSize / heightmapSize;
+
+// Fixed decimals would hide a tiny value; an exponent would puzzle the user.
+std::string significant(double value, int digits = 3) {
+    const int magnitude =
+        value > 0.0 && std::isfinite(value) ? int(std::floor(std::log10(value))) : 0;
+    return number(value, std::clamp(digits - 1 - magnitude, 0, 12));
+}
+
+std::string footprintOf(const MapPlacement &place) {
+    return number(place.width / samplesPerUnit, 2) + " x " +
+           number(place.height / samplesPerUnit, 2) + " of the scene's " +
+           std::to_string(heightmapSize) + " x " + std::to_string(heightmapSize) + " world units";
+}
+
+struct ScaleChoice {
+    HeightScale scale;
+    MapPlacement place;
+    std::string exaggeration; // for the summary
+    std::string footprint;
+    std::string error;
+};
+
+// Without a choice of the user's, the exaggeration grows with the square root of the ground's
+// extent: a continent's coarse cells exaggerated to fill the range stand up as needles, and a
+// plain at true scale shows nothing. Where the relief would not fit the range it is less, down
+// to what fills it, but a steep small area keeps to true scale, standing smaller, while it
+// stays at least an eighth of the square across.
+struct DefaultScale {
+    double exaggeration;
+    std::string reason; // for the summary
+};
+
+DefaultScale defaultScale(double groundSide, double fills) {
+    const double root = std::sqrt(groundSide / defaultExaggerationSpan);
+    const std::string rule = "sqrt(" + number(groundSide / 1000.0) + " km / " +
+                             number(defaultExaggerationSpan / 1000.0, 0) + " km)";
+    const double ruled = std::max(1.0, root);
+    if (ruled <= fills) {
+        return {ruled, root < 1.0
+                           ? "true scale, " + rule + " = " + number(root, 2) + "x raised to 1x"
+                           : rule};
+    }
+    if (fills >= 1.0) {
+        return {fills,
+                "what fills the 0-255 range, under " + rule + " = " + number(ruled, 2) + "x"};
+    }
+    const double smallest = fills * defaultShrinkLimit;
+    if (smallest >= 1.0) {
+        return {1.0, "true scale, the map standing smaller so that its relief fits"};
+    }
+    return {smallest, "as near true scale as a map " + number(100.0 / defaultShrinkLimit, 1) +
+                          " % of the square across allows"};
+}
+
+// The exaggeration sets the heights' scale against the ground's, and with it the map's size in
+// the square: a relief that would not fit the 25.5 units at full size stands smaller on a wider
+// plinth, its proportions kept.
+ScaleChoice chooseScale(const MapRead &map, const MapHeights &heights, float base, double asked) {
+    const MapPlacement wholePlace = placeMap(map.groundWidth, map.groundHeight);
+    const HeightScale whole{base, 255.0f / (heights.highest - base)};
+    if (!map.geometry.georeferenced || !map.metres) {
+        if (asked > 0.0) {
+            return {whole, wholePlace, "", "",
+                    "has no ground and height units, so --vertical-exaggeration cannot apply; "
+                    "leave it out to use the whole 0-255 range"};
+        }
+        return {whole, wholePlace,
+                "not known (no ground units); the heights use the whole 0-255 range",
+                footprintOf(wholePlace), ""};
+    }
+    const double groundSide = std::max(map.groundWidth, map.groundHeight);
+    // Metres a world unit spans across when the longer ground side spans `side` square samples.
+    const auto metresPerUnit = [&](double side) { return groundSide * samplesPerUnit / side; };
+    const double fills = whole.factor * metresPerUnit(wholeMapSide) / heightmapBytesPerUnit;
+    const DefaultScale byDefault = defaultScale(groundSide, fills);
+    const double chosen = asked > 0.0 ? asked : byDefault.exaggeration;
+    const bool shrunk = chosen > fills * (1.0 + 1e-6);
+    // A hair of slack, so that the default's smallest map comes out at its whole side.
+    const double side = shrunk ? std::floor(wholeMapSide * fills / chosen + 1e-6) : wholeMapSide;
+    if (!(side >= smallestMapSide)) {
+        return {whole, wholePlace, "", "",
+                "would stand under " + std::to_string(smallestMapSide / int(samplesPerUnit)) +
+                    " world units across to fit its relief at a vertical exaggeration of " +
+                    significant(chosen) + "; at most " +
+                    significant(fills * wholeMapSide / smallestMapSide) + " is taken"};
+    }
+    const MapPlacement place = placeMap(map.groundWidth, map.groundHeight, int(side));
+    const HeightScale scale{base, float(chosen * heightmapBytesPerUnit / metresPerUnit(side))};
+    const double reliefLevels = scale.factor * (heights.highest - heights.lowest);
+    if (!(reliefLevels >= 1.0)) {
+        return {whole, wholePlace, "", "",
+                "would be flat at a vertical exaggeration of " + significant(chosen) +
+                    ": its relief under one level of the heightmap; at least " +
+                    significant(chosen / reliefLevels) + " is needed"};
+    }
+    const std::string levels = "; the heights use 0 to " +
+                               number(scale.toByteUnits(heights.highest), 0) +
+                               " of the 0-255 range";
+    const std::string exaggeration =
+        asked > 0.0 ? significant(chosen, 4) + "x as asked" + levels
+                    : significant(chosen, 4) + "x by default: " + byDefault.reason + levels +
+                          " (--vertical-exaggeration X for another)";
+    std::string footprint =
+        footprintOf(place) + ", one unit " + significant(metresPerUnit(side), 4) + " m across";
+    if (shrunk) {
+        footprint += ", smaller than the whole square so that the relief fits (at full size at "
+                     "most " +
+                     significant(fills, 4) + "x fits)";
+    }
+    return {scale, place, exaggeration, footprint, ""};
+}
 
 std::string nodataLine(const MapHeights &heights, std::size_t samples) {
     if (heights.missing == 0) {
@@ -297,7 +409,9 @@ ImportedHeights importHeightmap(const std::vector<std::string> &paths,
                                 const ImportSettings &settings) {
     MapRead map = readMap(paths, settings);
     const auto refuse = [&](const std::string &reason) {
-        return ImportedHeights{{}, {0, 0}, false, 0.0f, {}, {}, "'" + map.name + "' " + reason};
+        ImportedHeights refused;
+        refused.error = "'" + map.name + "' " + reason;
+        return refused;
     };
     if (!map.error.empty()) {
         return refuse(map.error);
@@ -320,20 +434,20 @@ ImportedHeights importHeightmap(const std::vector<std::string> &paths,
     }
     const float relief = heights.highest - heights.lowest;
     const float base = heights.lowest - plinthDrop * relief;
-    ImportedHeights imported;
-    imported.field = squareWithMap(map.grid, outside, map.place, base);
-    imported.metres = map.metres;
-    imported.plinthLevel = base + 0.5f * plinthDrop * relief;
-    // Enlarging may overshoot the highest sample a little: the range takes that in.
-    const float top =
-        *std::max_element(imported.field.samples.begin(), imported.field.samples.end());
-    const ScaleChoice scale =
-        chooseScale(map, {base, 255.0f / (top - base)}, settings.verticalExaggeration);
+    const ScaleChoice scale = chooseScale(map, heights, base, settings.verticalExaggeration);
     if (!scale.error.empty()) {
         return refuse(scale.error);
     }
+    ImportedHeights imported;
+    imported.field = squareWithMap(map.grid, outside, scale.place, base, heights.highest);
+    imported.metres = map.metres;
+    imported.plinthLevel = base + 0.5f * plinthDrop * relief;
     imported.scale = scale.scale;
-    imported.summary = summaryOf(map, heights, scale.line);
+    imported.summary = summaryOf(map, heights, scale.exaggeration);
+    imported.summary.push_back("Footprint: " + scale.footprint);
+    imported.lowest = heights.lowest;
+    imported.highest = heights.highest;
+    imported.ground = textureGroundOf(map, scale.place, *map.source.band);
     if (heights.missing * 2 > map.grid.valid.size()) {
         imported.warnings.push_back("Warning: most of the map is nodata (" +
                                     percent(heights.missing, map.grid.valid.size()) + ")");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drape_image.h"
 #include "height_field.h"
 #include "map_region.h"
 
@@ -29,9 +30,16 @@ struct RawLayout {
 
 struct ImportSettings {
     RawLayout raw;
-    double verticalExaggeration = 0.0; // 0: the heights fill the whole 0-255 range
+    double verticalExaggeration = 0.0; // 0: by the default rule
     MapRegion region;
 };
+
+// Without a chosen exaggeration the heights are exaggerated by the square root of the ground's
+// longer side over this many metres, at least 1x; where the relief would not fit the 0-255
+// range, less, down to what fills it, or true scale on a map standing smaller, down to this
+// share of the square's side.
+constexpr double defaultExaggerationSpan = 2000.0;
+constexpr int defaultShrinkLimit = 8; // the map's side at least 1/8 of the square's
 
 // Sides of the smallest map taken, in samples.
 constexpr int minimumImportSize = 32;
@@ -46,6 +54,9 @@ struct ImportedHeights {
     std::vector<std::string> summary;  // "Name: value" lines for the user
     std::vector<std::string> warnings; // what looks wrong in the data, one line each
     std::string error;                 // one line naming the file and the fault; empty on success
+    float lowest = 0.0f;               // of the map's own heights, in the field's unit
+    float highest = 0.0f;
+    TextureGround ground; // where the terrain texture's texels lie on the map's ground
 };
 
 // `paths`: files and folders of rasters, mosaicked into one map.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "periodic_noise.h"
+#include "smoothstep.h"
 
 namespace {
 
@@ -11,11 +12,6 @@ constexpr int erosionDroplets = 70000;
 // The relief in sample spacings while it erodes; about the mesh's own steepness (25.5 units of
 // height over 256) at this field's resolution, so rain carves what a viewer would see.
 constexpr float erosionRelief = 0.1f * landscapeSize;
-
-float smoothstep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 float shapedHeight(std::uint64_t seed, float u, float v) {
     // Warping the lookup by a second noise bends the features out of the lattice's grain; the

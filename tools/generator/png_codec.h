@@ -5,5 +5,9 @@
 
 #include "rgb_image.h"
 
+// `small` for the shipped scene's files; `fast` for an import, where deflating hard takes
+// longer than reading the map and saves little.
+enum class PngEffort { small, fast };
+
 // Empty when libpng fails, which it only does when memory runs out.
-std::vector<unsigned char> encodeRgbPng(const RgbImage &image);
+std::vector<unsigned char> encodeRgbPng(const RgbImage &image, PngEffort effort = PngEffort::small);

@@ -21,11 +21,17 @@ struct SceneFile {
 std::vector<SceneFile> buildScene(const HeightField &source, EdgeMode heightmapEdges,
                                   std::uint64_t seed, std::ostream &progress);
 
-// The same with a given scale from the source's heights to heightmap bytes and a style of
-// texture: colours by elevation when the heights are metres above sea level, and a plinth.
-std::vector<SceneFile> buildScaledScene(const HeightField &source, EdgeMode heightmapEdges,
-                                        const HeightScale &scale, const TextureStyle &style,
-                                        std::uint64_t seed, std::ostream &progress);
+// An imported map standing on its plinth, with a given scale from the source's heights to
+// heightmap bytes and its own colours. Sky faces the seed makes that already lie intact in one
+// of `skyFolders` are taken from there instead of being rendered again.
+std::vector<SceneFile> buildImportedScene(const HeightField &source, const HeightScale &scale,
+                                          const MapColouring &colouring, std::uint64_t seed,
+                                          const std::vector<std::string> &skyFolders,
+                                          std::ostream &progress);
 
 // The default landscape's scene for a seed.
 std::vector<SceneFile> buildDefaultScene(std::uint64_t seed, std::ostream &progress);
+
+// Where an installed importer finds the default scene, beside its own executable; empty when
+// that cannot be told.
+std::string installedDefaultScene();

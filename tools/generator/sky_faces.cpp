@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
+#include <openssl/sha.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "periodic_noise.h"
+#include "smoothstep.h"
 #include "sunlight.h"
 
 namespace {
-
-float smoothstep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
 
 glm::vec3 clearSky(float elevation) {
     const glm::vec3 zenith(0.18f, 0.40f, 0.78f);
@@ -55,7 +55,58 @@ glm::vec3 withSun(const glm::vec3 &sky, const glm::vec3 &direction) {
     return glm::mix(sky + warm * glow, glm::vec3(1.0f, 0.98f, 0.92f), disc);
 }
 
+// A face file is a few hundred KiB; a larger file is not one.
+constexpr off_t largestFaceBytes = 4 << 20;
+
+// The file's bytes when it is a regular file of a face's size at most; empty otherwise. Opened
+// without blocking and without following a link, so a FIFO or a device put there cannot stall.
+std::vector<unsigned char> readFaceFile(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    struct stat status {};
+    std::vector<unsigned char> bytes;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= largestFaceBytes) {
+        bytes.resize(std::size_t(status.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t count = read(fd, bytes.data() + done, bytes.size() - done);
+            if (count <= 0) {
+                bytes.clear();
+                break;
+            }
+            done += std::size_t(count);
+        }
+    }
+    close(fd);
+    return bytes;
+}
+
 } // namespace
+
+std::string sha256Hex(const std::vector<unsigned char> &bytes) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(bytes.data(), bytes.size(), digest);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 15];
+    }
+    return text;
+}
+
+std::vector<unsigned char> findDefaultSkyFace(int index, const std::vector<std::string> &folders) {
+    for (const std::string &folder : folders) {
+        std::vector<unsigned char> bytes =
+            readFaceFile(folder + "/" + skyCubeFaces[std::size_t(index)].textureName);
+        if (!bytes.empty() && sha256Hex(bytes) == defaultSeedFaceDigests[std::size_t(index)]) {
+            return bytes;
+        }
+    }
+    return {};
+}
 
 glm::vec3 facePoint(const SkyCubeFace &face, float u, float v) {
     const glm::vec3 a{face.a.x, face.a.y, face.a.z};
@@ -77,11 +128,7 @@ RgbImage renderSkyFace(const SkyCubeFace &face, std::uint64_t seed) {
             const float u = (column + 0.5f) / size;
             const float v = 1.0f - (row + 0.5f) / size;
             const glm::vec3 colour = skyColour(glm::normalize(facePoint(face, u, v)), seed);
-            std::uint8_t *pixel = &image.pixels[(std::size_t(row) * size + column) * 3];
-            for (int channel = 0; channel < 3; ++channel) {
-                pixel[channel] = static_cast<std::uint8_t>(
-                    std::lround(std::clamp(colour[channel], 0.0f, 1.0f) * 255.0f));
-            }
+            storeColour(&image.pixels[(std::size_t(row) * size + column) * 3], colour);
         }
     }
     return image;

@@ -7,6 +7,8 @@
 #include "generator_options.h"
 #include "heightmap_import.h"
 #include "input_files.h"
+#include "map_texture.h"
+#include "scene_files.h"
 #include "scene_folder.h"
 
 namespace {
@@ -24,7 +26,13 @@ std::string commandName(int argc, char **argv) {
 }
 
 int listInputs(const GeneratorOptions &options) {
-    const InputFiles inputs = listInputFiles(options.importPaths, options.import.raw, {});
+    std::vector<std::string> otherFiles;
+    for (const std::string &path : {options.texture.drapePath, options.texture.colourTablePath}) {
+        if (!path.empty()) {
+            otherFiles.push_back(path);
+        }
+    }
+    const InputFiles inputs = listInputFiles(options.importPaths, options.import.raw, otherFiles);
     if (!inputs.error.empty()) {
         return fail(inputs.error);
     }
@@ -51,19 +59,22 @@ int run(const GeneratorOptions &options) {
         if (!imported.error.empty()) {
             return fail(imported.error);
         }
+        const MapTexture texture = prepareMapTexture(imported, options.texture);
+        if (!texture.error.empty()) {
+            return fail(texture.error);
+        }
         for (const std::string &line : imported.summary) {
+            std::cout << line << "\n";
+        }
+        for (const std::string &line : texture.summary) {
             std::cout << line << "\n";
         }
         for (const std::string &line : imported.warnings) {
             std::cout << line << "\n";
         }
         std::cout << "Output: " << absoluteFolder(options.outputFolder) << std::endl;
-        // The map stands on a plinth inside the square: its border is all one level.
-        files = buildScaledScene(
-            imported.field, EdgeMode::clamp, imported.scale,
-            TextureStyle{imported.metres ? TextureColouring::elevation : TextureColouring::relative,
-                         imported.plinthLevel},
-            options.seed, std::cout);
+        files = buildImportedScene(imported.field, imported.scale, texture.colouring, options.seed,
+                                   {options.outputFolder, installedDefaultScene()}, std::cout);
     }
     const std::string error = writeScene(options.outputFolder, files);
     if (!error.empty()) {

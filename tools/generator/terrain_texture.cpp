@@ -4,19 +4,18 @@
 #include <cmath>
 
 #include "periodic_noise.h"
-#include "sunlight.h"
+#include "smoothstep.h"
 
 namespace {
 
 constexpr float meshUnitsPerTexel = float(heightmapSize) / terrainTextureSize;
 constexpr float heightPerByte = 1.0f / heightmapBytesPerUnit; // mesh units
-// Seen from 190 units up, the mesh's gentle relief reads better with steeper shading.
+// Seen from 190 units up, the generated landscape's gentle relief reads better with steeper
+// shading.
 constexpr float shadingRelief = 2.0f;
-
-float smoothstep(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
+// Ground of an imported map turned away from the sun keeps this share of its light.
+constexpr float ambientLight = 0.35f;
+constexpr float lightSteps = 4096.0f;
 
 glm::vec3 groundColour(float height, float slope, float variation) {
     const glm::vec3 sand(0.74f, 0.68f, 0.50f);
@@ -37,27 +36,43 @@ glm::vec3 groundColour(float height, float slope, float variation) {
     return colour * (1.0f + 0.06f * variation);
 }
 
-// The relative height at which the colour bands sit for an elevation: sea level just above the
-// sand, upland from about 800 m, snow from about 2800 m.
+// The relative height at which the colour bands sit for an elevation: sea level at the top of
+// the sand, so that land starts green; upland from about 800 m, snow from about 2800 m.
 constexpr float seaLevelBand = 0.04f;
 constexpr float metresPerBand = 4500.0f;
-constexpr float fullDepthMetres = 200.0f; // water darkens down to this depth
 
-glm::vec3 colourOfElevation(float metres, float slope, float variation) {
-    if (metres >= 0.0f) {
-        return groundColour(seaLevelBand + metres / metresPerBand, slope, variation);
-    }
+// Water darkens with depth, `share` of the map's whole depth: 1 at its deepest point.
+glm::vec3 waterColour(float share) {
     const glm::vec3 shallow(0.20f, 0.42f, 0.55f);
-    const glm::vec3 deep(0.05f, 0.16f, 0.33f);
-    return glm::mix(shallow, deep, std::min(1.0f, -metres / fullDepthMetres));
+    const glm::vec3 deep(0.03f, 0.10f, 0.24f);
+    return glm::mix(shallow, deep, std::clamp(share, 0.0f, 1.0f));
 }
 
 const glm::vec3 plinthColour(0.36f, 0.33f, 0.30f);
 
+// Sea or land by the map's own data: at or below the sea level the user named, or below 0 m for
+// elevations when none was named.
+glm::vec3 colourOfHeight(float height, float slope, const MapColouring &colouring) {
+    const bool elevation = colouring.colouring == TextureColouring::elevation;
+    const float seaLevel = colouring.seaLevelGiven ? colouring.seaLevel : 0.0f;
+    const bool sea = colouring.seaLevelGiven ? height <= seaLevel : elevation && height < 0.0f;
+    if (sea) {
+        const float depthRange = seaLevel - colouring.lowest;
+        return waterColour(depthRange > 0.0f ? (seaLevel - height) / depthRange : 0.0f);
+    }
+    if (elevation) {
+        // Dry land below 0 m (under a lower sea level) is green lowland too, never sand.
+        return groundColour(std::max(seaLevelBand, seaLevelBand + height / metresPerBand), slope,
+                            0.0f);
+    }
+    const float range = colouring.highest - colouring.lowest;
+    return groundColour(range > 0.0f ? (height - colouring.lowest) / range : 0.0f, slope, 0.0f);
+}
+
 } // namespace
 
 RgbImage bakeTerrainTexture(const HeightField &source, const HeightScale &scale,
-                            const TextureStyle &style, std::uint64_t seed) {
+                            std::uint64_t seed) {
     const int size = terrainTextureSize;
     // Heightmap sample k holds the source around k + 0.5 samples from its edge, and the mesh
     // puts it at vertex k: shift the texture's lookup by half a sample to match.
@@ -83,21 +98,75 @@ RgbImage bakeTerrainTexture(const HeightField &source, const HeightScale &scale,
             const float variation =
                 periodicFractal(seed, float(x) / size, float(z) / size, {24, 4, 0.55f, 7});
             const float slope = std::hypot(slopeX, slopeZ);
-            const float byteUnits = meshHeight(x, z) / heightPerByte;
-            const float sourceHeight = scale.minimum + byteUnits / scale.factor;
             const glm::vec3 colour =
-                (sourceHeight <= style.plinthLevel ? plinthColour
-                 : style.colouring == TextureColouring::elevation
-                     ? colourOfElevation(sourceHeight, slope, variation)
-                     : groundColour(meshHeight(x, z) / (255.0f * heightPerByte), slope,
-                                    variation)) *
-                light;
+                groundColour(meshHeight(x, z) / (255.0f * heightPerByte), slope, variation) * light;
             // Mesh row z is the picture's row size - 1 - z, from the loader's vertical flip.
-            std::uint8_t *pixel = &image.pixels[(std::size_t(size - 1 - z) * size + x) * 3];
-            for (int channel = 0; channel < 3; ++channel) {
-                pixel[channel] = static_cast<std::uint8_t>(
-                    std::lround(std::clamp(colour[channel], 0.0f, 1.0f) * 255.0f));
+            storeColour(&image.pixels[(std::size_t(size - 1 - z) * size + x) * 3], colour);
+        }
+    }
+    return image;
+}
+
+RgbImage bakeMapTexture(const HeightField &source, const HeightScale &scale,
+                        const MapColouring &colouring) {
+    const int size = terrainTextureSize;
+    // Texels sit half a heightmap sample along the source: an import's square has the texture's
+    // size, so that is a whole number of samples and needs no resampling.
+    const bool sameSize = source.width == size && source.height == size;
+    const HeightField resampled =
+        sameSize ? HeightField{}
+                 : resample(source, size, size, 0.5f * source.width / heightmapSize,
+                            0.5f * source.height / heightmapSize, EdgeMode::clamp);
+    const HeightField &surface = sameSize ? source : resampled;
+    const int shift = sameSize ? size / heightmapSize / 2 : 0;
+    const glm::vec3 sun = sunDirectionOf(colouring.sun);
+    RgbImage image{size, size, std::vector<std::uint8_t>(std::size_t(size) * size * 3)};
+    // Heights in the source's unit around a texel, clamped at the border; the gradient is taken
+    // to mesh units afterwards.
+    const auto heightAt = [&](int x, int z) {
+        return surface.at(std::clamp(x + shift, 0, size - 1), std::clamp(z + shift, 0, size - 1));
+    };
+    const float meshPerSourceUnit = scale.factor * heightPerByte;
+    for (int z = 0; z < size; ++z) {
+        for (int x = 0; x < size; ++x) {
+            // Horn's 3 x 3 gradient, as gdaldem hillshade takes it; z grows southwards.
+            const float east =
+                heightAt(x + 1, z - 1) + 2.0f * heightAt(x + 1, z) + heightAt(x + 1, z + 1);
+            const float west =
+                heightAt(x - 1, z - 1) + 2.0f * heightAt(x - 1, z) + heightAt(x - 1, z + 1);
+            const float south =
+                heightAt(x - 1, z + 1) + 2.0f * heightAt(x, z + 1) + heightAt(x + 1, z + 1);
+            const float north =
+                heightAt(x - 1, z - 1) + 2.0f * heightAt(x, z - 1) + heightAt(x + 1, z - 1);
+            const float slopeX = (east - west) * meshPerSourceUnit / (8.0f * meshUnitsPerTexel);
+            const float slopeZ = (south - north) * meshPerSourceUnit / (8.0f * meshUnitsPerTexel);
+            const glm::vec3 normal = glm::normalize(glm::vec3(-slopeX, 1.0f, -slopeZ));
+            // In steps far finer than a byte's, so that the resampling's rounding noise on level
+            // ground cannot tip a colour that lies halfway between two bytes.
+            const float light =
+                std::round(lightSteps *
+                           (ambientLight + (1.0f - ambientLight) *
+                                               std::max(0.0f, glm::dot(normal, sun)) / sun.y)) /
+                lightSteps;
+            const float height = heightAt(x, z);
+            const std::size_t texel = std::size_t(z) * size + x;
+            glm::vec3 colour = plinthColour * light;
+            if (height > colouring.plinthLevel) {
+                const float slope = std::sqrt(slopeX * slopeX + slopeZ * slopeZ);
+                colour = colourOfHeight(height, slope, colouring);
+                if (!colouring.table.empty()) {
+                    const glm::vec4 entry = colouring.table.at(height);
+                    colour = glm::mix(colour, glm::vec3(entry), entry.a);
+                }
+                colour *= light;
+                if (!colouring.drape.empty()) {
+                    const std::uint8_t *drape = &colouring.drape[texel * 4];
+                    const glm::vec3 picture = glm::vec3(drape[0], drape[1], drape[2]) / 255.0f *
+                                              (colouring.shadeDrape ? light : 1.0f);
+                    colour = glm::mix(colour, picture, drape[3] / 255.0f);
+                }
             }
+            storeColour(&image.pixels[(std::size_t(size - 1 - z) * size + x) * 3], colour);
         }
     }
     return image;
