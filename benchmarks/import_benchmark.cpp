@@ -3,6 +3,7 @@
 // GDAL's writers (the large one sparse, with hills in a few of its tiles, so it costs little
 // disk). Each SRTM tile is also decimated by GDAL alone, as `gdal_translate -r average -outsize
 // 1024 1024` does, in the same run: the import's ratio to that read is the figure to watch.
+// A region of a 16-tile set is measured next to the same of one tile.
 // Usage: import_benchmark [runs] [large side]
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -47,10 +49,11 @@ GDALDatasetUniquePtr memoryRaster(int side) {
     return dataset;
 }
 
-bool writeSrtmTile(const std::string &path, int side) {
+bool writeSrtmTile(const std::string &path, int side, int latitude = 46, int longitude = 7) {
     GDALDatasetUniquePtr source = memoryRaster(side);
     const double pixel = 1.0 / (side - 1);
-    double transform[6] = {7.0 - pixel / 2, pixel, 0.0, 47.0 + pixel / 2, 0.0, -pixel};
+    double transform[6] = {longitude - pixel / 2,    pixel, 0.0,
+                           latitude + 1 + pixel / 2, 0.0,   -pixel};
     OGRSpatialReference crs;
     crs.importFromEPSG(4326);
     source->SetGeoTransform(transform);
@@ -162,11 +165,80 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+Measurement importWith(const std::vector<std::string> &arguments) {
+    const auto start = Clock::now();
+    const pid_t pid = startGenerator(arguments);
+    if (pid == -1) {
+        return {0.0, 0.0, 0, -1};
+    }
+    return finished(pid, start);
+}
+
+// A region of a tile set against one tile: a 4 x 4 folder of SRTM tiles of 1201 samples a side,
+// imported whole and as 20 km around a point inside one of its tiles.
+constexpr int mosaicSide = 4;
+
+bool writeTileFolder(const std::string &folder) {
+    mkdir(folder.c_str(), 0755);
+    for (int row = 0; row < mosaicSide; ++row) {
+        for (int column = 0; column < mosaicSide; ++column) {
+            const std::string name = folder + "/N" + std::to_string(44 + row) + "E00" +
+                                     std::to_string(5 + column) + ".hgt";
+            if (!writeSrtmTile(name, 1201, 44 + row, 5 + column)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool printMeasuredRow(const std::string &label, const std::vector<std::string> &arguments,
+                      int runs) {
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    long peakKiB = 0;
+    for (int run = 0; run < runs; ++run) {
+        const Measurement m = importWith(arguments);
+        if (m.status != 0) {
+            std::fprintf(stderr, "import_benchmark: importing %s failed (status %d)\n",
+                         label.c_str(), m.status);
+            return false;
+        }
+        seconds.push_back(m.seconds);
+        cpuSeconds.push_back(m.cpuSeconds);
+        peakKiB = std::max(peakKiB, m.peakKiB);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    std::sort(cpuSeconds.begin(), cpuSeconds.end());
+    std::printf("%-36s %10.3f %10.3f %14.3f %14.1f\n", label.c_str(), seconds[seconds.size() / 2],
+                seconds.back(), cpuSeconds[cpuSeconds.size() / 2], peakKiB / 1024.0);
+    return true;
+}
+
+bool measureTileRegion(int runs) {
+    if (!writeTileFolder("tiles")) {
+        std::fprintf(stderr, "import_benchmark: cannot write the tiles: %s\n",
+                     CPLGetLastErrorMsg());
+        return false;
+    }
+    return printMeasuredRow(
+               "SRTM 1201, one tile, 20 km region",
+               {"--import", "tiles/N46E007.hgt", "--around", "46.5,7.5", "--output", "out"},
+               runs) &&
+           printMeasuredRow("SRTM 1201, 16 tiles, 20 km region",
+                            {"--import", "tiles", "--around", "46.5,7.5", "--output", "out"},
+                            runs) &&
+           printMeasuredRow("SRTM 1201, 16 tiles, whole", {"--import", "tiles", "--output", "out"},
+                            runs);
+}
+
 constexpr const char *help =
     "usage: import_benchmark [runs] [large side]\n"
     "Imports three elevation models, made here with GDAL's writers, with the real\n"
     "terrain-import, each `runs` times (3 by default): SRTM tiles of 1201 and 3601\n"
-    "samples a side and a sparse tiled GeoTIFF of `large side` (40000 by default).\n"
+    "samples a side and a sparse tiled GeoTIFF of `large side` (40000 by default);\n"
+    "then a folder of 4 x 4 SRTM tiles of 1201 samples: 20 km around a point of one\n"
+    "of them, the same of that tile alone, and the whole folder.\n"
     "Columns: median and slowest wall time of a whole run, median CPU time (user and\n"
     "system), and the highest peak resident memory (ru_maxrss) of any run. For the SRTM\n"
     "tiles, GDAL's own decimating read (GDALTranslate -r average -outsize 1024 1024, in a\n"
@@ -246,5 +318,5 @@ int main(int argc, char **argv) {
         }
         std::printf("\n");
     }
-    return 0;
+    return measureTileRegion(runs) ? 0 : 1;
 }

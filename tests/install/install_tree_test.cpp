@@ -2,6 +2,7 @@
 // moved, and run from folders unrelated to both the source and the prefix. With
 // VIEWER_INSTALLED_PREFIX set (e.g. /usr, once the .deb is installed), that tree is tested
 // instead.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/full_screen_question.h"
+#include "elevation_raster.h"
 #include "shell_command.h"
 #include "temp_directory.h"
 #include "text_lines.h"
@@ -322,6 +324,31 @@ TEST_F(InstallTreeTest, FileIsImportedOnceThenFlownFromTheCache) {
     // (freeglut's 1) comes through.
     EXPECT_EQ(runShellCommand(launch(shellQuoted(copy) + " --raw-size 64x64 --seed 3")).status, 1);
     EXPECT_EQ(cacheEntries(cacheHome).size(), 2u);
+}
+
+// Two SRTM tiles side by side and a square of ground around a point of their seam: one map
+// across both, imported once and flown.
+TEST_F(InstallTreeTest, TwoTilesAroundTheirSeamAreImportedAndFlownAsOneMap) {
+    const std::string tiles = work.path + "/tiles";
+    const auto hills = [](double longitude, double latitude) {
+        return 900.0 + 400.0 * std::sin(longitude * 40.0) * std::cos(latitude * 30.0);
+    };
+    makeDirectories(tiles);
+    for (const int longitude : {7, 8}) {
+        writeRaster(tiles + "/" + srtmTileName(46, longitude), "SRTMHGT",
+                    degreeGrid(longitude, 47.0, 1.0, 1200, hills));
+    }
+    const auto [lines, status] = flyOnce(
+        launcher(), tiles, {"N46E007.hgt", "N46E008.hgt", "--around", "46.5,8.0", "--size", "30"});
+    EXPECT_EQ(status, 0);
+    expectSceneFound(lines);
+    const auto entries = cacheEntries(cacheHome);
+    ASSERT_EQ(entries.size(), 1u);
+    // The seam runs down the square's middle; with one tile missing, half would be plinth.
+    const Box box = mapBox(readImportedScene(entries[0] + "/Resources/Textures"));
+    EXPECT_LE(box.left, 3);
+    EXPECT_GE(box.right, heightmapSize - 4);
+    EXPECT_NEAR(double(box.width()) / box.height(), 1.0, 0.03);
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST_P(ElevationFuzzTest, RefusesOrReadsSoundlyEveryDamagedFile) {
     while (std::chrono::steady_clock::now() < end && !HasFatalFailure()) {
         writeFile(format.file, mutated(seed, random));
         std::ostringstream progress;
-        expectSound(importHeightmap(format.file, ImportSettings{}, progress), format.file);
+        expectSound(importHeightmap({format.file}, ImportSettings{}, progress), format.file);
         ++runs;
     }
     std::cout << format.name << ": " << runs << " damaged files" << std::endl;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cpl_string.h>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
@@ -31,6 +34,26 @@ Raster geographic(Raster raster, double pixelDegrees, double latitude) {
     const double north = latitude + 0.5 * raster.height * pixelDegrees;
     raster.geoTransform = {10.0, pixelDegrees, 0.0, north, 0.0, -pixelDegrees};
     return raster;
+}
+
+Raster degreeGrid(double west, double north, double degrees, int cells,
+                  const std::function<double(double, double)> &heightAt) {
+    const double pixel = degrees / cells;
+    Raster raster = makeRaster(cells + 1, cells + 1, [&](int column, int row) {
+        return std::round(heightAt(west + column * pixel, north - row * pixel));
+    });
+    raster.type = GDT_Int16;
+    raster.georeferenced = true;
+    raster.epsg = 4326;
+    raster.geoTransform = {west - pixel / 2, pixel, 0.0, north + pixel / 2, 0.0, -pixel};
+    return raster;
+}
+
+std::string srtmTileName(int latitude, int longitude) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%c%02d%c%03d.hgt", latitude < 0 ? 'S' : 'N',
+                  std::abs(latitude), longitude < 0 ? 'W' : 'E', std::abs(longitude));
+    return name;
 }
 
 void writeRaster(const std::string &path, const char *driver, const Raster &raster,

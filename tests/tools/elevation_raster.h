@@ -35,6 +35,14 @@ Raster projected(Raster raster, double pixel);
 // In degrees of latitude and longitude around `latitude`, first row north.
 Raster geographic(Raster raster, double pixelDegrees, double latitude);
 
+// Int16 heights `heightAt(longitude, latitude)` in `cells` + 1 samples a side over `degrees` from
+// the north-west corner, the outermost ones centred on the edges as SRTM lays out its tiles,
+// which share them with their neighbours.
+Raster degreeGrid(double west, double north, double degrees, int cells,
+                  const std::function<double(double, double)> &heightAt);
+// The name SRTM gives the tile whose south-west corner this is, e.g. N46E007.hgt.
+std::string srtmTileName(int latitude, int longitude);
+
 // Writes through a MEM dataset and the driver's CreateCopy ("GTiff", "SRTMHGT", "AAIGrid",
 // "PNG"); `options` are the driver's creation options.
 void writeRaster(const std::string &path, const char *driver, const Raster &raster,

@@ -267,7 +267,7 @@ TEST(ImportHeightmapTest, RefusesAColourPngWithAReasonAndNoHeights) {
     writeFile("colour.png", solidPng(64, 64, {200, 40, 40}));
     GDALAllRegister();
     std::ostringstream progress;
-    const ImportedHeights imported = importHeightmap("colour.png", ImportSettings{}, progress);
+    const ImportedHeights imported = importHeightmap({"colour.png"}, ImportSettings{}, progress);
     EXPECT_EQ(imported.error, "'colour.png' is a colour image; a greyscale heightmap or "
                               "elevation model is needed");
     EXPECT_TRUE(imported.field.samples.empty());

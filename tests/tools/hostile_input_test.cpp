@@ -350,7 +350,7 @@ TEST(SignedBytesTest, AHillFromMinusToPlusAHundredKeepsItsSign) {
                          return std::round(100.0 - 200.0 * std::min(1.0, distance / 32.0));
                      }));
     std::ostringstream progress;
-    const ImportedHeights imported = importHeightmap("hill.tif", ImportSettings{}, progress);
+    const ImportedHeights imported = importHeightmap({"hill.tif"}, ImportSettings{}, progress);
     ASSERT_EQ(imported.error, "");
     EXPECT_EQ(summaryLine(imported, "Heights:"),
               "Heights: -100.0 to 100.0 m, coloured by elevation");
@@ -366,7 +366,7 @@ TEST(SignedBytesTest, ARampAcrossZeroReadDecimatedStaysARamp) {
                          return std::round(-100.0 + 200.0 * column / (width - 1));
                      }));
     std::ostringstream progress;
-    const ImportedHeights imported = importHeightmap("ramp.tif", ImportSettings{}, progress);
+    const ImportedHeights imported = importHeightmap({"ramp.tif"}, ImportSettings{}, progress);
     ASSERT_EQ(imported.error, "");
     const HeightField &field = imported.field;
     const int row = field.height / 2;

@@ -91,6 +91,17 @@ TEST_F(InputFilesTest, ListsSidecarsAndSourcesOfSources) {
          [] { writeFile("heights.r16", std::string(64 * 64 * 2, '\1')); },
          "--import heights.r16 --raw-size 64x64",
          {"heights.r16"}},
+        // A tile added to the folder changes the map, so the folder's every raster is listed.
+        {"tiles: a folder and a file",
+         [] {
+             makeDirectories("tiles");
+             writeRaster("tiles/west.bil", "EHdr", tile());
+             writeRaster("tiles/east.tif", "GTiff", tile());
+             writeFile("tiles/notes.txt", std::string("surveyed in 2024\n"));
+             writeRaster("north.tif", "GTiff", tile());
+         },
+         "--import tiles --import north.tif",
+         {"east.tif", "west.bil", "west.hdr", "west.prj", "north.tif"}},
         {"generated landscape", [] {}, "--seed 3", {}},
     };
     for (const Case &c : cases) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <gdal.h>
 #include <getopt.h>
+#include <set>
 
 namespace {
 
@@ -26,7 +27,10 @@ enum OptionId {
     shade,
     seaLevel,
     version,
-    listInputs
+    listInputs,
+    region,
+    around,
+    regionSize
 };
 
 const option longOptions[] = {
@@ -46,6 +50,9 @@ const option longOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
     {"list-inputs", no_argument, nullptr, listInputs},
+    {"region", required_argument, nullptr, region},
+    {"around", required_argument, nullptr, around},
+    {"size", required_argument, nullptr, regionSize},
     {nullptr, 0, nullptr, 0}};
 
 // A side of --raw-size: digits only, within range; `end` is where the parse stopped.
@@ -99,6 +106,73 @@ bool parseExaggeration(const std::string &text, double &value) {
     return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value) && value > 0.0;
 }
 
+// Decimal numbers separated by commas, as many as `values` holds.
+bool parseNumbers(const std::string &text, std::vector<double> &values) {
+    const char *at = text.c_str();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        char *end = nullptr;
+        errno = 0;
+        values[i] = std::strtod(at, &end);
+        const char expected = i + 1 < values.size() ? ',' : '\0';
+        if (end == at || errno != 0 || !std::isfinite(values[i]) || *end != expected) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+bool isLatitude(double value) {
+    return value >= -90.0 && value <= 90.0;
+}
+bool isLongitude(double value) {
+    return value >= -180.0 && value <= 180.0;
+}
+
+std::string applyRegion(const std::string &text, MapRegion &region) {
+    std::vector<double> box(4);
+    const std::string problem =
+        !parseNumbers(text, box)                       ? "four numbers"
+        : !isLongitude(box[0]) || !isLongitude(box[2]) ? "longitudes from -180 to 180"
+        : !isLatitude(box[1]) || !isLatitude(box[3])   ? "latitudes from -90 to 90"
+        : box[0] >= box[2]                             ? "west less than east"
+        : box[1] >= box[3]                             ? "south less than north"
+                                                       : "";
+    if (!problem.empty()) {
+        return "--region takes WEST,SOUTH,EAST,NORTH in degrees, " + problem + ", e.g. " +
+               "7.6,45.9,7.8,46.1, not '" + text + "'";
+    }
+    region.west = box[0];
+    region.south = box[1];
+    region.east = box[2];
+    region.north = box[3];
+    return "";
+}
+
+std::string applyAround(const std::string &text, MapRegion &region) {
+    std::vector<double> point(2);
+    if (!parseNumbers(text, point) || !isLatitude(point[0]) || !isLongitude(point[1])) {
+        return "--around takes LATITUDE,LONGITUDE in degrees, -90 to 90 and -180 to 180, e.g. "
+               "45.9763,7.6586, not '" +
+               text + "'";
+    }
+    region.latitude = point[0];
+    region.longitude = point[1];
+    return "";
+}
+
+constexpr double largestRegionSizeKm = 40075.0; // the equator's length
+
+std::string applySize(const std::string &text, MapRegion &region) {
+    std::vector<double> size(1);
+    if (!parseNumbers(text, size) || !(size[0] > 0.0) || size[0] > largestRegionSizeKm) {
+        return "--size takes the side of the square in km, above 0 and at most " +
+               std::to_string(int(largestRegionSizeKm)) + ", e.g. 20, not '" + text + "'";
+    }
+    region.sizeKm = size[0];
+    return "";
+}
+
 bool parseNumber(const std::string &text, double &value) {
     char *end = nullptr;
     errno = 0;
@@ -142,7 +216,7 @@ std::string applyTextureOption(int id, const std::string &value, TextureOptions 
 
 // What the texture options ask that the rest of the command line cannot give, or an empty text.
 std::string textureOptionsProblem(const GeneratorOptions &options, bool textureOptionGiven) {
-    if (textureOptionGiven && options.importPath.empty()) {
+    if (textureOptionGiven && options.importPaths.empty()) {
         return "--drape, --colours, --sun, --shade and --sea-level apply to a file given with "
                "--import";
     }
@@ -161,7 +235,7 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
         options.outputFolder = value;
         return value.empty() ? "--output needs a folder, not an empty text" : "";
     case import:
-        options.importPath = value;
+        options.importPaths.push_back(value);
         return value.empty() ? "--import needs a file name, not an empty text" : "";
     case seed:
         return parseSeed(value, options.seed)
@@ -185,6 +259,14 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
         return parseRawType(value, raw.type)
                    ? ""
                    : "--raw-type takes " + rawSampleTypeNames() + ", not '" + value + "'";
+    case region:
+        options.import.region.kind = MapRegion::Kind::box;
+        return applyRegion(value, options.import.region);
+    case around:
+        options.import.region.kind = MapRegion::Kind::around;
+        return applyAround(value, options.import.region);
+    case regionSize:
+        return applySize(value, options.import.region);
     case verticalExaggeration:
         return parseExaggeration(value, options.import.verticalExaggeration)
                    ? ""
@@ -195,6 +277,19 @@ std::string applyOption(int id, const std::string &value, GeneratorOptions &opti
         return parseNumber(value, options.import.noData)
                    ? ""
                    : "--nodata takes a finite number, e.g. -9999, not '" + value + "'";
+    }
+    return "";
+}
+
+std::string regionCombinationProblem(const std::set<int> &given, const GeneratorOptions &options) {
+    if (given.count(region) && given.count(around)) {
+        return "--region and --around each choose the region: give one of them";
+    }
+    if (given.count(regionSize) && !given.count(around)) {
+        return "--size is the side of the square given with --around";
+    }
+    if ((given.count(region) || given.count(around)) && options.importPaths.empty()) {
+        return "--region and --around choose a part of the files given with --import";
     }
     return "";
 }
@@ -214,6 +309,7 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
     optind = 0; // getopt keeps its place between calls: start afresh
     opterr = 0; // our own one-line messages instead of getopt's
     bool rawLayoutGiven = false;
+    std::set<int> given;
     bool textureOptionGiven = false;
     int id = 0;
     while (parsed.error.empty() &&
@@ -234,20 +330,24 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
             parsed.error = applyTextureOption(id, optarg != nullptr ? optarg : "", options.texture);
         } else {
             parsed.error = applyOption(id, optarg, options, &rawLayoutGiven);
+            given.insert(id);
         }
     }
     if (parsed.error.empty() && optind < int(storage.size())) {
         parsed.error = "unexpected argument '" + storage[optind] + "' (see --help)";
     }
-    if (parsed.error.empty() && rawLayoutGiven && options.importPath.empty()) {
+    if (parsed.error.empty()) {
+        parsed.error = regionCombinationProblem(given, options);
+    }
+    if (parsed.error.empty() && rawLayoutGiven && options.importPaths.empty()) {
         parsed.error =
             "--raw-size, --raw-type and --byte-order describe a file given with --import";
     }
     if (parsed.error.empty() && options.import.verticalExaggeration > 0.0 &&
-        options.importPath.empty()) {
+        options.importPaths.empty()) {
         parsed.error = "--vertical-exaggeration applies to a file given with --import";
     }
-    if (parsed.error.empty() && options.import.declaresNoData && options.importPath.empty()) {
+    if (parsed.error.empty() && options.import.declaresNoData && options.importPaths.empty()) {
         parsed.error = "--nodata applies to a file given with --import";
     }
     if (parsed.error.empty()) {
@@ -278,6 +378,19 @@ std::string generatorHelp(const std::string &commandName) {
            ". Nodata is filled\n"
            "                      or laid at the base, north is put up, ground proportions kept,\n"
            "                      and the map stands on a plinth\n"
+           "                      --import may be repeated, and a folder means every raster\n"
+           "                      in it: the files are joined into one map in the first\n"
+           "                      file's coordinate system; where they overlap, the last\n"
+           "                      one given with data there is shown\n"
+           "  --region WEST,SOUTH,EAST,NORTH\n"
+           "                      import only this box of longitude and latitude (degrees,\n"
+           "                      WGS 84), e.g. 7.6,45.9,7.8,46.1; where it goes beyond the\n"
+           "                      data, it lies on the plinth\n"
+           "  --around LAT,LON    import only a square of ground centred here (degrees, as\n"
+           "                      map applications give them, e.g. 45.9763,7.6586)\n"
+           "  --size KM           the side of that square (default " +
+           std::to_string(int(defaultRegionSizeKm)) +
+           " km)\n"
            "  --vertical-exaggeration X\n"
            "                      heights X times steeper than the ground's own scale, any X\n"
            "                      above 0; a relief too high for the scene's 25.5 units at X\n"

@@ -22,7 +22,7 @@ constexpr const char *importerName = IMPORTER_NAME;
 struct GeneratorOptions {
     std::string outputFolder{defaultOutputFolder};
     std::uint64_t seed = defaultSeed;
-    std::string importPath; // empty: the generated landscape
+    std::vector<std::string> importPaths; // files and folders; none: the generated landscape
     ImportSettings import;
     TextureOptions texture;
     bool showHelp = false;

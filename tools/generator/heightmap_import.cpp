@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <iomanip>
 #include <ogr_spatialref.h>
+#include <optional>
 #include <sstream>
 
 #include "map_grid.h"
 #include "number_text.h"
 #include "raster_source.h"
 #include "terrain_texture.h"
+#include "tile_mosaic.h"
 
 namespace {
 
@@ -153,20 +155,13 @@ std::string flatness(float lowest, float highest) {
     return "";
 }
 
-std::string declareVoids(RasterSource &source, const ImportSettings &settings) {
-    if (!settings.declaresNoData) {
-        declareSrtmVoids(source);
-        return "";
-    }
-    return declareNoData(source, settings.noData)
-               ? ""
-               : "cannot take --nodata " + exactNumber(settings.noData) + ": " + lastGdalMessage();
-}
-
 // The map as read: where it lies, its heights at the resolution read, north up, in metres when
 // their unit is known.
 struct MapRead {
+    MapInputs inputs; // what `source` reads through
     RasterSource source;
+    std::string name;                       // the input, as refusals name it
+    std::vector<std::string> inputsSummary; // of several files and a region
     GroundGeometry geometry;
     bool metres = false;
     double groundWidth = 0.0; // metres, or samples for an image
@@ -176,11 +171,31 @@ struct MapRead {
     std::string error;
 };
 
-MapRead readMap(const std::string &path, const ImportSettings &settings) {
+// After the read: GDAL tried the network, or one of the files read changed meanwhile.
+std::string readingProblemOf(const MapRead &map) {
+    if (std::string problem = readingProblem(map.source); !problem.empty()) {
+        return problem;
+    }
+    for (const RasterSource &tile : map.inputs.tiles) {
+        if (std::string problem = readingProblem(tile); !problem.empty()) {
+            return tile.files.empty() ? problem
+                                      : "reads '" + tile.files.front().path + "', which " + problem;
+        }
+    }
+    return "";
+}
+
+MapRead readMap(const std::vector<std::string> &paths, const ImportSettings &settings) {
     MapRead map;
-    map.source = openRaster(path, settings.raw);
-    if (!map.source.error.empty()) {
-        map.error = map.source.error;
+    OpenedMap opened = openMap(paths, settings.raw, settings.region,
+                                settings.declaresNoData ? std::optional<double>(settings.noData)
+                                                        : std::nullopt);
+    map.inputs = std::move(opened.inputs);
+    map.source = std::move(opened.source);
+    map.name = opened.name;
+    map.inputsSummary = opened.summary;
+    if (!opened.error.empty()) {
+        map.error = opened.error;
         return map;
     }
     GDALRasterBand &band = *map.source.band;
@@ -200,13 +215,9 @@ MapRead readMap(const std::string &path, const ImportSettings &settings) {
     map.groundWidth = columns * map.geometry.pixelWidth;
     map.groundHeight = rows * map.geometry.pixelHeight;
     map.place = placeMap(map.groundWidth, map.groundHeight);
-    if (const std::string problem = declareVoids(map.source, settings); !problem.empty()) {
-        map.error = problem;
-        return map;
-    }
     map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
                            std::min(rows, map.place.height));
-    map.error = readingProblem(map.source);
+    map.error = readingProblemOf(map);
     if (map.error.empty()) {
         map.error = map.grid.error;
     }
@@ -229,8 +240,7 @@ MapRead readMap(const std::string &path, const ImportSettings &settings) {
 
 // The texture's texels on the map's ground: the map fills its place in the square, and texel
 // (column, row) shows square sample (column, row) shifted by half a heightmap sample.
-TextureGround textureGroundOf(const MapRead &map, const MapPlacement &place,
-                              GDALRasterBand &band) {
+TextureGround textureGroundOf(const MapRead &map, const MapPlacement &place, GDALRasterBand &band) {
     TextureGround ground;
     const double columns = band.GetXSize();
     const double rows = band.GetYSize();
@@ -404,13 +414,13 @@ std::string shownName(const std::string &path) {
     return std::filesystem::exists(path) ? std::filesystem::absolute(path).string() : path;
 }
 
-std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
-                                   const MapHeights &heights, const std::string &scaleLine) {
+std::vector<std::string> summaryOf(const MapRead &map, const MapHeights &heights,
+                                   const std::string &scaleLine) {
     GDALRasterBand &band = *map.source.band;
     const std::size_t samples = map.grid.valid.size();
     const bool decimated = samples < std::size_t(band.GetXSize()) * band.GetYSize();
-    return {
-        "File: " + shownName(path),
+    std::vector<std::string> summary = {
+        "File: " + shownName(map.name),
         "Format: " + map.source.format,
         "Size: " + std::to_string(band.GetXSize()) + "x" + std::to_string(band.GetYSize()) +
             " samples of " + GDALGetDataTypeName(band.GetRasterDataType()) +
@@ -424,18 +434,20 @@ std::vector<std::string> summaryOf(const std::string &path, const MapRead &map,
         "Ground: " + groundOf(map.geometry, map.groundWidth, map.groundHeight),
         "Vertical exaggeration: " + scaleLine,
     };
+    summary.insert(summary.begin() + 1, map.inputsSummary.begin(), map.inputsSummary.end());
+    return summary;
 }
 
 } // namespace
 
-ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings,
-                                std::ostream &progress) {
+ImportedHeights importHeightmap(const std::vector<std::string> &paths,
+                                const ImportSettings &settings, std::ostream &progress) {
+    MapRead map = readMap(paths, settings);
     const auto refuse = [&](const std::string &reason) {
         ImportedHeights refused;
-        refused.error = "'" + path + "' " + reason;
+        refused.error = "'" + map.name + "' " + reason;
         return refused;
     };
-    MapRead map = readMap(path, settings);
     if (!map.error.empty()) {
         return refuse(map.error);
     }
@@ -466,7 +478,7 @@ ImportedHeights importHeightmap(const std::string &path, const ImportSettings &s
     imported.metres = map.metres;
     imported.plinthLevel = base + 0.5f * plinthDrop * relief;
     imported.scale = scale.scale;
-    imported.summary = summaryOf(path, map, heights, scale.exaggeration);
+    imported.summary = summaryOf(map, heights, scale.exaggeration);
     imported.summary.push_back("Footprint: " + scale.footprint);
     imported.lowest = heights.lowest;
     imported.highest = heights.highest;

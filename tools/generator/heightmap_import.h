@@ -10,6 +10,7 @@
 
 #include "drape_image.h"
 #include "height_field.h"
+#include "map_region.h"
 #include "raw_layout.h"
 
 struct ImportSettings {
@@ -17,6 +18,7 @@ struct ImportSettings {
     double verticalExaggeration = 0.0; // 0: by the default rule
     bool declaresNoData = false;       // --nodata: samples of `noData` are voids
     double noData = 0.0;
+    MapRegion region;
 };
 
 // Without a chosen exaggeration the heights are exaggerated by the square root of the ground's
@@ -44,6 +46,7 @@ struct ImportedHeights {
     TextureGround ground; // where the terrain texture's texels lie on the map's ground
 };
 
-// Long work reports its progress to `progress`.
-ImportedHeights importHeightmap(const std::string &path, const ImportSettings &settings,
-                                std::ostream &progress);
+// `paths`: files and folders of rasters, mosaicked into one map. Long work reports its progress
+// to `progress`.
+ImportedHeights importHeightmap(const std::vector<std::string> &paths,
+                                const ImportSettings &settings, std::ostream &progress);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "raster_source.h"
+#include "tile_mosaic.h"
 
 namespace {
 
@@ -91,10 +92,14 @@ void addFile(const std::string &name, const std::string &listedBy, Listing &list
 
 } // namespace
 
-InputFiles listInputFiles(const std::string &elevationModel, const RawLayout &raw,
+InputFiles listInputFiles(const std::vector<std::string> &elevationModels, const RawLayout &raw,
                           const std::vector<std::string> &otherFiles) {
     Listing listing;
-    if (!elevationModel.empty()) {
+    const TileFiles tiles = tileFilesOf(elevationModels, raw);
+    if (!tiles.error.empty()) {
+        return {{}, "'" + tiles.name + "' " + tiles.error};
+    }
+    for (const std::string &elevationModel : tiles.paths) {
         const RasterSource source = openRaster(elevationModel, raw);
         if (!source.error.empty()) {
             return {{}, "'" + elevationModel + "' " + source.error};

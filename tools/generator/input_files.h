@@ -13,8 +13,9 @@ struct InputFiles {
     std::string error;              // one line naming the file and the fault; empty on success
 };
 
-// `elevationModel` is opened as the import opens it; `otherFiles` (images, tables) as GDAL
-// recognises them, or as plain files. A file that a dataset lists is opened in turn only once
-// it is known to be a regular local file, so a listing never blocks nor leaves the machine.
-InputFiles listInputFiles(const std::string &elevationModel, const RawLayout &raw,
+// `elevationModels` (files and folders of tiles) are opened as the import opens them;
+// `otherFiles` (images, tables) as GDAL recognises them, or as plain files. A file that a dataset
+// lists is opened in turn only once it is known to be a regular local file, so a listing never
+// blocks nor leaves the machine.
+InputFiles listInputFiles(const std::vector<std::string> &elevationModels, const RawLayout &raw,
                           const std::vector<std::string> &otherFiles);

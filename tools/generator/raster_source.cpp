@@ -12,11 +12,6 @@
 
 namespace {
 
-// What the refusal of an unreadable file says would be taken.
-constexpr const char *acceptedInputs =
-    "taken are GeoTIFF, SRTM .hgt, ESRI ASCII grid, greyscale PNG and every other raster GDAL "
-    "reads, or raw samples with --raw-size";
-
 std::string rawSizeProblem(const RawLayout &raw, std::uint64_t fileSize) {
     const std::uint64_t expected =
         std::uint64_t(raw.width) * std::uint64_t(raw.height) * rawSampleKind(raw.type).bytes;
@@ -391,26 +386,24 @@ double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry)
 
 constexpr double srtmVoid = -32768.0;
 
-bool declareNoData(RasterSource &source, double value) {
+std::string declareVoids(RasterSource &source, const std::optional<double> &noData) {
+    GDALRasterBand &band = *source.band;
+    int hasNoData = 0;
+    band.GetNoDataValue(&hasNoData);
+    const bool srtmVoids = band.GetRasterDataType() == GDT_Int16 && !hasNoData &&
+                           (band.GetMaskFlags() & GMF_ALL_VALID);
+    if (!noData && !srtmVoids) {
+        return "";
+    }
+    const double value = noData ? *noData : srtmVoid;
     GDALDriver *vrt = GetGDALDriverManager()->GetDriverByName("VRT");
     GDALDatasetUniquePtr copy(
         vrt->CreateCopy("", source.dataset.get(), FALSE, nullptr, nullptr, nullptr));
     if (!copy || copy->GetRasterBand(1)->SetNoDataValue(value) != CE_None) {
-        return false;
+        return "cannot declare nodata " + exactNumber(value) + ": " + lastGdalMessage();
     }
     source.file = std::move(source.dataset);
     source.dataset = std::move(copy);
     source.band = source.dataset->GetRasterBand(1);
-    return true;
-}
-
-bool declareSrtmVoids(RasterSource &source) {
-    GDALRasterBand &band = *source.dataset->GetRasterBand(1);
-    int hasNoData = 0;
-    band.GetNoDataValue(&hasNoData);
-    if (band.GetRasterDataType() != GDT_Int16 || hasNoData ||
-        !(band.GetMaskFlags() & GMF_ALL_VALID)) {
-        return false;
-    }
-    return declareNoData(source, srtmVoid);
+    return "";
 }

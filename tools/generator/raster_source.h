@@ -5,10 +5,16 @@
 #pragma once
 
 #include <gdal_priv.h>
+#include <optional>
 #include <string>
 
 #include "input_checks.h"
 #include "raw_layout.h"
+
+// What the refusal of an unreadable file says would be taken.
+constexpr const char *acceptedInputs =
+    "taken are GeoTIFF, SRTM .hgt, ESRI ASCII grid, greyscale PNG and every other raster GDAL "
+    "reads, or raw samples with --raw-size";
 
 struct RasterSource {
     GDALDatasetUniquePtr file; // as opened; a virtual `dataset` over it reads through it
@@ -48,15 +54,11 @@ GroundGeometry groundGeometryOf(GDALDataset &dataset);
 // A georeferenced elevation model without a stated unit is taken to be in metres.
 double metresPerHeightUnit(GDALRasterBand &band, const GroundGeometry &geometry);
 
-// Puts a virtual copy of the dataset that declares `value` its nodata in its place, so that it
-// is treated as the file's own nodata would be. False when GDAL cannot make the copy.
-bool declareNoData(RasterSource &source, double value);
-
-// A signed 16-bit elevation model that declares no nodata may still mark voids with -32768, as
-// SRTM does: this puts a virtual copy that declares it in place of the dataset, so that GDAL
-// leaves them out of every mean (at about half again the cost of a read). False when the band
-// is not of that kind.
-bool declareSrtmVoids(RasterSource &source);
+// Declares the voids GDAL must leave out of every mean: `noData` (the user's --nodata) in place
+// of any value the file declares, or else -32768 in a signed 16-bit model that declares none, as
+// SRTM marks them. A virtual copy that declares it takes the dataset's place (at about half again
+// the cost of a read). Returns the refusal when GDAL cannot make the copy, or an empty text.
+std::string declareVoids(RasterSource &source, const std::optional<double> &noData);
 
 // GDAL's last error message, for the one line of a refusal.
 std::string lastGdalMessage();

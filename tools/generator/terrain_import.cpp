@@ -33,7 +33,7 @@ int listInputs(const GeneratorOptions &options) {
             otherFiles.push_back(path);
         }
     }
-    const InputFiles inputs = listInputFiles(options.importPath, options.import.raw, otherFiles);
+    const InputFiles inputs = listInputFiles(options.importPaths, options.import.raw, otherFiles);
     if (!inputs.error.empty()) {
         return fail(inputs.error);
     }
@@ -53,11 +53,11 @@ int run(const GeneratorOptions &options) {
     }
     const auto start = std::chrono::steady_clock::now();
     std::vector<SceneFile> files;
-    if (options.importPath.empty()) {
+    if (options.importPaths.empty()) {
         files = buildDefaultScene(options.seed, std::cout);
     } else {
         const ImportedHeights imported =
-            importHeightmap(options.importPath, options.import, std::cout);
+            importHeightmap(options.importPaths, options.import, std::cout);
         if (!imported.error.empty()) {
             return fail(imported.error);
         }
