@@ -115,7 +115,8 @@ std::string sampleText(GDALRasterBand &band, double value) {
 }
 
 // Samples through the band's scale and offset into heights; NaN and infinite ones are nodata.
-std::string takeHeights(GDALRasterBand &band, const std::vector<double> &values, MapGrid &grid) {
+template <typename Sample>
+std::string takeHeights(GDALRasterBand &band, const std::vector<Sample> &values, MapGrid &grid) {
     const double scale = band.GetScale();
     const double offset = band.GetOffset();
     for (std::size_t i = 0; i < grid.valid.size(); ++i) {
@@ -137,6 +138,36 @@ std::string takeHeights(GDALRasterBand &band, const std::vector<double> &values,
     return "";
 }
 
+// The band's samples at the grid's size into `values` (which may be the grid's own heights),
+// which of them hold data into the grid's mask, then the heights through the band's scale.
+template <typename Sample>
+std::string readHeights(GDALRasterBand &band, GDALDataType type, std::vector<Sample> &values,
+                        MapGrid &grid, std::ostream &progress) {
+    const int width = grid.heights.width;
+    const int height = grid.heights.height;
+    StepProgress shown{progress, "Reading"};
+    if (!readBand(band, width, height, type, values.data(), shown)) {
+        return "cannot be read: " + lastGdalMessage();
+    }
+    int hasNoData = 0;
+    const float noData = float(band.GetNoDataValue(&hasNoData));
+    // GDAL's mean leaves nodata out and gives nodata only where all of a cell is: a mask that
+    // merely marks the nodata value need not be read again.
+    const bool maskFromValues = band.GetMaskFlags() == GMF_NODATA && hasNoData;
+    StepProgress maskShown{progress, "Reading its mask"};
+    if (maskFromValues) {
+        for (std::size_t i = 0; i < grid.valid.size(); ++i) {
+            const float sample = float(values[i]);
+            grid.valid[i] = sample == noData || std::isnan(sample) ? 0 : 255;
+        }
+    } else if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
+               !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(),
+                         maskShown)) {
+        return "cannot be read (its mask): " + lastGdalMessage();
+    }
+    return takeHeights(band, values, grid);
+}
+
 } // namespace
 
 MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::ostream &progress) {
@@ -146,30 +177,16 @@ MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::ostream &p
     if (std::string problem = valueScaleProblem(band); !problem.empty()) {
         return {{}, {}, problem};
     }
-    StepProgress shown{progress, "Reading"};
-    StepProgress maskShown{progress, "Reading its mask"};
-    // Read as doubles: in floats a Float64 file's absurd samples would turn infinite, and be
-    // taken for nodata.
-    std::vector<double> values(grid.valid.size());
-    if (!readBand(band, width, height, GDT_Float64, values.data(), shown)) {
-        return {{}, {}, "cannot be read: " + lastGdalMessage()};
+    // A Float64 file's samples are read as doubles: in floats its absurd ones would turn infinite
+    // and be taken for nodata. Others are read straight into the heights, at half the memory.
+    std::string problem;
+    if (band.GetRasterDataType() == GDT_Float64) {
+        std::vector<double> values(grid.valid.size());
+        problem = readHeights(band, GDT_Float64, values, grid, progress);
+    } else {
+        problem = readHeights(band, GDT_Float32, grid.heights.samples, grid, progress);
     }
-    int hasNoData = 0;
-    const float noData = float(band.GetNoDataValue(&hasNoData));
-    // GDAL's mean leaves nodata out and gives nodata only where all of a cell is: a mask that
-    // merely marks the nodata value need not be read again.
-    const bool maskFromValues = band.GetMaskFlags() == GMF_NODATA && hasNoData;
-    if (maskFromValues) {
-        for (std::size_t i = 0; i < grid.valid.size(); ++i) {
-            const float sample = float(values[i]);
-            grid.valid[i] = sample == noData || std::isnan(sample) ? 0 : 255;
-        }
-    } else if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
-               !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(),
-                         maskShown)) {
-        return {{}, {}, "cannot be read (its mask): " + lastGdalMessage()};
-    }
-    if (std::string problem = takeHeights(band, values, grid); !problem.empty()) {
+    if (!problem.empty()) {
         return {{}, {}, problem};
     }
     return grid;
