@@ -56,6 +56,34 @@ std::string srtmTileName(int latitude, int longitude) {
     return name;
 }
 
+namespace {
+
+// A MEM dataset given its georeference and written by `driver`'s CreateCopy.
+void writeGeoreferenced(GDALDataset &dataset, const std::string &path, const char *driver,
+                        bool georeferenced, std::array<double, 6> transform, int epsg,
+                        const std::vector<std::string> &options) {
+    if (georeferenced) {
+        dataset.SetGeoTransform(transform.data());
+    }
+    if (epsg != 0) {
+        OGRSpatialReference crs;
+        crs.importFromEPSG(epsg);
+        crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        dataset.SetSpatialRef(&crs);
+    }
+    CPLStringList creationOptions;
+    for (const std::string &option : options) {
+        creationOptions.AddString(option.c_str());
+    }
+    GDALDriver *writer = GetGDALDriverManager()->GetDriverByName(driver);
+    ASSERT_NE(writer, nullptr) << driver;
+    GDALDatasetUniquePtr copy(writer->CreateCopy(path.c_str(), &dataset, FALSE,
+                                                 creationOptions.List(), nullptr, nullptr));
+    ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
+}
+
+} // namespace
+
 void writeRaster(const std::string &path, const char *driver, const Raster &raster,
                  const std::vector<std::string> &options) {
     GDALAllRegister();
@@ -75,25 +103,8 @@ void writeRaster(const std::string &path, const char *driver, const Raster &rast
     if (raster.hasNoData) {
         band->SetNoDataValue(raster.noData);
     }
-    if (raster.georeferenced) {
-        std::array<double, 6> transform = raster.geoTransform;
-        dataset->SetGeoTransform(transform.data());
-    }
-    if (raster.epsg != 0) {
-        OGRSpatialReference crs;
-        crs.importFromEPSG(raster.epsg);
-        crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        dataset->SetSpatialRef(&crs);
-    }
-    CPLStringList creationOptions;
-    for (const std::string &option : options) {
-        creationOptions.AddString(option.c_str());
-    }
-    GDALDriver *writer = GetGDALDriverManager()->GetDriverByName(driver);
-    ASSERT_NE(writer, nullptr) << driver;
-    GDALDatasetUniquePtr copy(writer->CreateCopy(path.c_str(), dataset.get(), FALSE,
-                                                 creationOptions.List(), nullptr, nullptr));
-    ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
+    writeGeoreferenced(*dataset, path, driver, raster.georeferenced, raster.geoTransform,
+                       raster.epsg, options);
 }
 
 bool showsNonFiniteNumber(const std::string &text) {
@@ -146,25 +157,8 @@ void writeImage(const std::string &path, const char *driver, const Image &image,
     if (image.bands == 2 || image.bands == 4) {
         dataset->GetRasterBand(image.bands)->SetColorInterpretation(GCI_AlphaBand);
     }
-    if (image.georeferenced) {
-        std::array<double, 6> transform = image.geoTransform;
-        dataset->SetGeoTransform(transform.data());
-    }
-    if (image.epsg != 0) {
-        OGRSpatialReference crs;
-        crs.importFromEPSG(image.epsg);
-        crs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-        dataset->SetSpatialRef(&crs);
-    }
-    CPLStringList creationOptions;
-    for (const std::string &option : options) {
-        creationOptions.AddString(option.c_str());
-    }
-    GDALDriver *writer = GetGDALDriverManager()->GetDriverByName(driver);
-    ASSERT_NE(writer, nullptr) << driver;
-    GDALDatasetUniquePtr copy(writer->CreateCopy(path.c_str(), dataset.get(), FALSE,
-                                                 creationOptions.List(), nullptr, nullptr));
-    ASSERT_NE(copy, nullptr) << "cannot write " << path << ": " << CPLGetLastErrorMsg();
+    writeGeoreferenced(*dataset, path, driver, image.georeferenced, image.geoTransform, image.epsg,
+                       options);
 }
 
 glm::vec3 ImportedScene::colourAt(int x, int z) const {

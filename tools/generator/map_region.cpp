@@ -143,12 +143,7 @@ GDALDatasetUniquePtr warpedRegion(GDALDataset &dataset, const Window &window, in
           std::string("-dstnodata"), std::string("nan")}) {
         arguments.AddString(argument.c_str());
     }
-    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(arguments.List(), nullptr);
-    GDALDatasetH source = GDALDataset::ToHandle(&dataset);
-    GDALDatasetUniquePtr warped(
-        GDALDataset::FromHandle(GDALWarp("", nullptr, 1, &source, options, nullptr)));
-    GDALWarpAppOptionsFree(options);
-    return warped;
+    return warpInMemory(dataset, arguments);
 }
 
 // The warp works on the stored values: their unit, scale and offset still apply.
@@ -277,4 +272,13 @@ RegionCut cutRegion(GDALDataset &dataset, const MapRegion &region) {
     cut.summary.push_back(
         regionLine(dataset, *crsOf(dataset), window, !within(window.box, extent)));
     return cut;
+}
+
+GDALDatasetUniquePtr warpInMemory(GDALDataset &dataset, const CPLStringList &arguments) {
+    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(const_cast<char **>(arguments.List()), nullptr);
+    GDALDatasetH source = GDALDataset::ToHandle(&dataset);
+    GDALDatasetUniquePtr warped(
+        GDALDataset::FromHandle(GDALWarp("", nullptr, 1, &source, options, nullptr)));
+    GDALWarpAppOptionsFree(options);
+    return warped;
 }

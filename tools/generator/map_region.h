@@ -3,6 +3,7 @@
 // cut out of it, reading only that part.
 #pragma once
 
+#include <cpl_string.h>
 #include <gdal_priv.h>
 #include <string>
 #include <vector>
@@ -61,3 +62,7 @@ struct RegionCut {
 // samples, or where the region holds far more than the scene's square, their averages. Parts of
 // the region beyond the data are nodata.
 RegionCut cutRegion(GDALDataset &dataset, const MapRegion &region);
+
+// GDAL's warp of `dataset` by gdalwarp's `arguments`, held in memory (they choose a VRT or MEM
+// output); null when GDAL refuses them.
+GDALDatasetUniquePtr warpInMemory(GDALDataset &dataset, const CPLStringList &arguments);

@@ -156,12 +156,7 @@ GDALDatasetUniquePtr conformed(GDALDataset &tile, GDALDataset &first) {
         arguments.AddString(wkt);
         CPLFree(wkt);
     }
-    GDALWarpAppOptions *options = GDALWarpAppOptionsNew(arguments.List(), nullptr);
-    GDALDatasetH source = GDALDataset::ToHandle(&tile);
-    GDALDatasetUniquePtr warped(
-        GDALDataset::FromHandle(GDALWarp("", nullptr, 1, &source, options, nullptr)));
-    GDALWarpAppOptionsFree(options);
-    return warped;
+    return warpInMemory(tile, arguments);
 }
 
 GDALDatasetUniquePtr mosaicOf(std::vector<GDALDatasetH> &tiles) {
