@@ -398,8 +398,9 @@ TEST_P(CutWhileReadTest, IsRefusedNotReadAsZeros) {
     RasterSource source = openRaster(path, GetParam().raw);
     ASSERT_EQ(source.error, "");
     fs::resize_file(path, fs::file_size(path) / 2);
-    const MapGrid grid =
-        readMapGrid(*source.band, source.band->GetXSize() / 4, source.band->GetYSize() / 4);
+    std::ostringstream progress;
+    const MapGrid grid = readMapGrid(*source.band, source.band->GetXSize() / 4,
+                                     source.band->GetYSize() / 4, progress);
     EXPECT_EQ(readingProblem(source), "changed while it was read") << grid.error;
 }
 

@@ -185,11 +185,12 @@ std::string readingProblemOf(const MapRead &map) {
     return "";
 }
 
-MapRead readMap(const std::vector<std::string> &paths, const ImportSettings &settings) {
+MapRead readMap(const std::vector<std::string> &paths, const ImportSettings &settings,
+                std::ostream &progress) {
     MapRead map;
-    OpenedMap opened = openMap(paths, settings.raw, settings.region,
-                                settings.declaresNoData ? std::optional<double>(settings.noData)
-                                                        : std::nullopt);
+    OpenedMap opened =
+        openMap(paths, settings.raw, settings.region,
+                settings.declaresNoData ? std::optional<double>(settings.noData) : std::nullopt);
     map.inputs = std::move(opened.inputs);
     map.source = std::move(opened.source);
     map.name = opened.name;
@@ -216,7 +217,7 @@ MapRead readMap(const std::vector<std::string> &paths, const ImportSettings &set
     map.groundHeight = rows * map.geometry.pixelHeight;
     map.place = placeMap(map.groundWidth, map.groundHeight);
     map.grid = readMapGrid(*map.source.band, std::min(columns, map.place.width),
-                           std::min(rows, map.place.height));
+                           std::min(rows, map.place.height), progress);
     map.error = readingProblemOf(map);
     if (map.error.empty()) {
         map.error = map.grid.error;
@@ -442,7 +443,7 @@ std::vector<std::string> summaryOf(const MapRead &map, const MapHeights &heights
 
 ImportedHeights importHeightmap(const std::vector<std::string> &paths,
                                 const ImportSettings &settings, std::ostream &progress) {
-    MapRead map = readMap(paths, settings);
+    MapRead map = readMap(paths, settings, progress);
     const auto refuse = [&](const std::string &reason) {
         ImportedHeights refused;
         refused.error = "'" + map.name + "' " + reason;

@@ -11,17 +11,33 @@
 
 namespace {
 
-constexpr std::int64_t progressThreshold = 4096LL * 4096; // samples; smaller reads are quick
+// Quick work stays silent; work that takes longer says how far it is every tenth of the way.
+struct StepProgress {
+    std::ostream &out;
+    const char *what; // e.g. "Reading"
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int tenthsShown = 0;
+};
+
+int CPL_STDCALL reportProgress(double done, const char *, void *data) {
+    StepProgress &progress = *static_cast<StepProgress *>(data);
+    const int tenths = int(done * 10.0);
+    if (tenths > progress.tenthsShown &&
+        std::chrono::steady_clock::now() - progress.start > std::chrono::seconds(1)) {
+        progress.tenthsShown = tenths;
+        progress.out << progress.what << ": " << tenths * 10 << " %" << std::endl;
+    }
+    return TRUE;
+}
 
 bool readBand(GDALRasterBand &band, int width, int height, GDALDataType type, void *buffer,
-              bool withProgress) {
+              StepProgress &progress) {
     GDALRasterIOExtraArg extra;
     INIT_RASTERIO_EXTRA_ARG(extra);
     // GDAL's average leaves nodata out of each mean; its cubic would blend it in.
     extra.eResampleAlg = GRIORA_Average;
-    if (withProgress) {
-        extra.pfnProgress = GDALTermProgress;
-    }
+    extra.pfnProgress = reportProgress;
+    extra.pProgressData = &progress;
     return band.RasterIO(GF_Read, 0, 0, band.GetXSize(), band.GetYSize(), buffer, width, height,
                          type, 0, 0, &extra) == CE_None;
 }
@@ -123,18 +139,19 @@ std::string takeHeights(GDALRasterBand &band, const std::vector<double> &values,
 
 } // namespace
 
-MapGrid readMapGrid(GDALRasterBand &band, int width, int height) {
+MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::ostream &progress) {
     MapGrid grid;
     grid.heights = makeHeightField(width, height);
     grid.valid.assign(grid.heights.samples.size(), 255);
     if (std::string problem = valueScaleProblem(band); !problem.empty()) {
         return {{}, {}, problem};
     }
-    const bool large = std::int64_t(band.GetXSize()) * band.GetYSize() > progressThreshold;
+    StepProgress shown{progress, "Reading"};
+    StepProgress maskShown{progress, "Reading its mask"};
     // Read as doubles: in floats a Float64 file's absurd samples would turn infinite, and be
     // taken for nodata.
     std::vector<double> values(grid.valid.size());
-    if (!readBand(band, width, height, GDT_Float64, values.data(), large)) {
+    if (!readBand(band, width, height, GDT_Float64, values.data(), shown)) {
         return {{}, {}, "cannot be read: " + lastGdalMessage()};
     }
     int hasNoData = 0;
@@ -148,7 +165,8 @@ MapGrid readMapGrid(GDALRasterBand &band, int width, int height) {
             grid.valid[i] = sample == noData || std::isnan(sample) ? 0 : 255;
         }
     } else if (!(band.GetMaskFlags() & GMF_ALL_VALID) &&
-               !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(), large)) {
+               !readBand(*band.GetMaskBand(), width, height, GDT_Byte, grid.valid.data(),
+                         maskShown)) {
         return {{}, {}, "cannot be read (its mask): " + lastGdalMessage()};
     }
     if (std::string problem = takeHeights(band, values, grid); !problem.empty()) {
@@ -218,24 +236,6 @@ Voids findVoids(const MapGrid &grid, const std::vector<std::uint8_t> &outside) {
 
 namespace {
 
-// Quick fills stay silent; one that takes longer says how far it is every tenth of the way.
-struct FillProgress {
-    std::ostream &out;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    int tenthsShown = 0;
-};
-
-int CPL_STDCALL reportFill(double done, const char *, void *data) {
-    FillProgress &progress = *static_cast<FillProgress *>(data);
-    const int tenths = int(done * 10.0);
-    if (tenths > progress.tenthsShown &&
-        std::chrono::steady_clock::now() - progress.start > std::chrono::seconds(1)) {
-        progress.tenthsShown = tenths;
-        progress.out << "Filling voids: " << tenths * 10 << " %" << std::endl;
-    }
-    return TRUE;
-}
-
 constexpr int smoothingPasses = 2; // as gdal_fillnodata -si 2: softens the search's streaks
 
 // Far enough around the largest void to reach valid samples on every side of it.
@@ -262,11 +262,11 @@ std::string fillVoids(MapGrid &grid, const Voids &voids, const std::vector<std::
     GDALDatasetUniquePtr validSet = memoryDataset(width, height, GDT_Byte, valid.data());
     // GDAL's work datasets in memory too: by default they are files in the current folder.
     const char *options[] = {"TEMP_FILE_DRIVER=MEM", nullptr};
-    FillProgress shown{progress};
+    StepProgress shown{progress, "Filling voids"};
     if (!heightSet || !validSet ||
         GDALFillNodata(heightSet->GetRasterBand(1), validSet->GetRasterBand(1),
                        searchDistance(voids), 0, smoothingPasses, const_cast<char **>(options),
-                       reportFill, &shown) != CE_None ||
+                       reportProgress, &shown) != CE_None ||
         heightSet->GetRasterBand(1)->RasterIO(GF_Read, 0, 0, width, height, heights.data(), width,
                                               height, GDT_Float32, 0, 0, nullptr) != CE_None) {
         return "cannot have its voids filled: " + std::string(CPLGetLastErrorMsg());

@@ -19,8 +19,8 @@ struct MapGrid {
 
 // The whole band read into a grid of at most its own size, each sample the mean of the valid
 // ones it covers (GDAL takes overviews where the file has them). Values go through the band's
-// scale and offset.
-MapGrid readMapGrid(GDALRasterBand &band, int width, int height);
+// scale and offset. A read that takes longer than a second reports its progress.
+MapGrid readMapGrid(GDALRasterBand &band, int width, int height, std::ostream &progress);
 
 void flipRows(MapGrid &grid);
 void flipColumns(MapGrid &grid);
