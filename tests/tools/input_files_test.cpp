@@ -2,6 +2,7 @@
 // that would block, a device, or anything off the machine.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gdal_utils.h>
@@ -102,6 +103,19 @@ TEST_F(InputFilesTest, ListsSidecarsAndSourcesOfSources) {
          },
          "--import tiles --import north.tif",
          {"east.tif", "west.bil", "west.hdr", "west.prj", "north.tif"}},
+        // Files opened through the table or by hand, not as models, are listed too.
+        {"drape image and colour table",
+         [] {
+             writeRaster("hills.tif", "GTiff", tile());
+             Raster photo = tile();
+             photo.georeferenced = false;
+             photo.epsg = 0;
+             writeRaster("photo.tif", "GTiff", photo);
+             std::ofstream("photo.tfw") << "30\n0\n0\n-30\n0\n0\n";
+             std::ofstream("colours.txt") << "0 0 0 255\n100 255 255 255\n";
+         },
+         "--import hills.tif --drape photo.tif --colours colours.txt",
+         {"hills.tif", "photo.tif", "photo.tfw", "colours.txt"}},
         {"generated landscape", [] {}, "--seed 3", {}},
     };
     for (const Case &c : cases) {
@@ -150,6 +164,37 @@ TEST_F(InputFilesTest, RefusesSourcesThatAreNoRegularLocalFile) {
     }
     EXPECT_EQ(accept(server, nullptr, nullptr), -1) << "a connection was made";
     close(server);
+}
+
+// The drape image is opened by GDAL as a model is, and the table read by hand: neither may
+// block on a FIFO, whether listed for the cache or imported.
+TEST_F(InputFilesTest, RefusesDrapeAndTableThatWouldBlock) {
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    const std::string pipe = folder.path + "/pipe";
+    vrtOver("drape.vrt", pipe);
+    writeRaster("model.tif", "GTiff", tile());
+    struct Case {
+        const char *name;
+        std::string arguments;
+    };
+    const Case cases[] = {
+        {"drape image that is a VRT over a FIFO", "--import model.tif --drape drape.vrt"},
+        {"colour table that is a FIFO", "--import model.tif --colours " + pipe},
+    };
+    for (const Case &c : cases) {
+        for (const char *mode : {"--list-inputs", "--output out"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            const CommandResult run = runShellCommand("timeout 20 " GENERATOR_EXECUTABLE " " +
+                                                      std::string(mode) + " " + c.arguments);
+            EXPECT_NE(run.status, 0);
+            EXPECT_NE(run.status, 124) << "still waiting after 20 s";
+            EXPECT_EQ(lineCount(run.output), 1) << run.output;
+            EXPECT_NE(run.output.find(pipe), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("is not a regular file"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find('\0'), std::string::npos) << "a file listed: " << run.output;
+            EXPECT_FALSE(std::filesystem::exists("out"));
+        }
+    }
 }
 
 } // namespace

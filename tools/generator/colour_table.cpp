@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "regular_file.h"
+#include "input_checks.h"
 
 namespace {
 
 // Far beyond any real table; a larger file is not a colour table.
-constexpr std::uintmax_t largestTableBytes = 1 << 20;
+constexpr std::int64_t largestTableBytes = 1 << 20;
 
 std::vector<std::string> fieldsOf(const std::string &line) {
     std::vector<std::string> fields;
@@ -69,11 +69,11 @@ ColourTable readColourTable(const std::string &path) {
         table.error = "colour table '" + path + "' " + reason;
         return table;
     };
-    const RegularFile file = regularFile(path);
+    const CheckedFile file = checkLocalFile(path);
     if (!file.error.empty()) {
         return refuse(file.error);
     }
-    if (file.size > largestTableBytes) {
+    if (file.state.size > largestTableBytes) {
         return refuse("is too large for a colour table (over 1 MiB)");
     }
     std::ifstream text(path);

@@ -6,7 +6,6 @@
 #include <ogr_spatialref.h>
 
 #include "raster_source.h"
-#include "regular_file.h"
 
 namespace {
 
@@ -114,6 +113,38 @@ double coveredShare(const DrapeImage &drape, const TextureGround &ground, int si
 
 } // namespace
 
+OpenedDrape openDrape(const std::string &path) {
+    OpenedDrape drape;
+    keepGdalLocal();
+    takeNetworkAttempt();
+    CheckedInput input = checkInput(path);
+    if (!input.error.empty()) {
+        drape.error = input.error;
+        return drape;
+    }
+    CPLErrorReset();
+    drape.image.reset(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+    if (const std::string address = takeNetworkAttempt(); !address.empty()) {
+        drape.image.reset();
+        drape.error = networkRefusal(address);
+        return drape;
+    }
+    if (!drape.image || drape.image->GetRasterCount() < 1) {
+        drape.image.reset();
+        drape.error = "is not an image GDAL can read";
+        return drape;
+    }
+    char **fileList = drape.image->GetFileList();
+    drape.error = checkFileList(fileList, input);
+    CSLDestroy(fileList);
+    if (!drape.error.empty()) {
+        drape.image.reset();
+        return drape;
+    }
+    drape.files = std::move(input.files);
+    return drape;
+}
+
 DrapeImage warpDrape(const std::string &path, const TextureGround &ground, int side) {
     DrapeImage drape;
     const auto refuse = [&](const std::string &reason) {
@@ -121,14 +152,11 @@ DrapeImage warpDrape(const std::string &path, const TextureGround &ground, int s
         drape.error = "image '" + path + "' " + reason;
         return drape;
     };
-    if (const RegularFile file = regularFile(path); !file.error.empty()) {
-        return refuse(file.error);
+    OpenedDrape opened = openDrape(path);
+    if (!opened.error.empty()) {
+        return refuse(opened.error);
     }
-    CPLErrorReset();
-    GDALDatasetUniquePtr image(GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
-    if (!image || image->GetRasterCount() < 1) {
-        return refuse("is not an image GDAL can read");
-    }
+    GDALDatasetUniquePtr &image = opened.image;
     PictureArguments arguments = pictureArguments(*image, ground);
     if (!arguments.error.empty()) {
         return refuse(arguments.error);

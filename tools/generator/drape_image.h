@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <gdal_priv.h>
 #include <string>
 #include <vector>
+
+#include "input_checks.h"
 
 // Where the terrain texture's texels lie on the map's ground. Rows count from the north here,
 // the order of the texture's surface grid; the picture file stores them the other way up.
@@ -21,6 +24,15 @@ struct DrapeImage {
     double mapShare = 0.0;          // of the map's texels the image covers, 0 to 1
     std::string error;              // one line naming the image; empty on success
 };
+
+struct OpenedDrape {
+    GDALDatasetUniquePtr image;
+    std::vector<FileState> files; // every file the image reads, checked before it was opened
+    std::string error;            // a few words that follow the image's name; empty on success
+};
+
+// Opens the image as an elevation model is opened: each file it names checked first.
+OpenedDrape openDrape(const std::string &path);
 
 // An image without georeference is taken to cover the map's extent exactly.
 DrapeImage warpDrape(const std::string &path, const TextureGround &ground, int side);

@@ -1,5 +1,6 @@
 #include "input_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cpl_http.h>
 #include <cpl_minixml.h>
@@ -250,6 +251,8 @@ std::vector<std::string> sidecarsOf(const std::string &path) {
         }
     }
     closedir(directory);
+    // In name order, not the folder's: a listing of the files read must not vary between runs.
+    std::sort(sidecars.begin(), sidecars.end());
     return sidecars;
 }
 
@@ -419,6 +422,12 @@ std::string takeNetworkAttempt() {
 
 std::string networkRefusal(const std::string &address) {
     return network("'" + address + "'").problem;
+}
+
+CheckedFile checkLocalFile(const std::string &path) {
+    CheckedFile file;
+    file.error = localFileProblem(path, &file.state);
+    return file;
 }
 
 CheckedInput checkInput(const std::string &name) {

@@ -35,6 +35,14 @@ struct CheckedInput {
     std::string error;            // a few words that follow the input's name; empty when sound
 };
 
+struct CheckedFile {
+    FileState state;
+    std::string error; // a few words that follow the file's name; empty when sound
+};
+
+// Checks one regular local file that is read as it is, not through GDAL (a text file).
+CheckedFile checkLocalFile(const std::string &path);
+
 // Checks a name GDAL would open (a path, or a subdataset such as NETCDF:"a.nc":z) and everything
 // it pulls in, reading nothing but VRTs' XML and the names in its folder.
 CheckedInput checkInput(const std::string &name);

@@ -13,9 +13,7 @@ struct InputFiles {
     std::string error;              // one line naming the file and the fault; empty on success
 };
 
-// `elevationModels` (files and folders of tiles) are opened as the import opens them;
-// `otherFiles` (images, tables) as GDAL recognises them, or as plain files. A file that a dataset
-// lists is opened in turn only once it is known to be a regular local file, so a listing never
-// blocks nor leaves the machine.
+// Each file is opened as the import opens it, so it lists what the import checked before reading,
+// and never blocks nor leaves the machine. An empty path names no file.
 InputFiles listInputFiles(const std::vector<std::string> &elevationModels, const RawLayout &raw,
-                          const std::vector<std::string> &otherFiles);
+                          const std::string &drapePath, const std::string &colourTablePath);

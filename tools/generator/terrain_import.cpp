@@ -27,13 +27,9 @@ std::string commandName(int argc, char **argv) {
 }
 
 int listInputs(const GeneratorOptions &options) {
-    std::vector<std::string> otherFiles;
-    for (const std::string &path : {options.texture.drapePath, options.texture.colourTablePath}) {
-        if (!path.empty()) {
-            otherFiles.push_back(path);
-        }
-    }
-    const InputFiles inputs = listInputFiles(options.importPaths, options.import.raw, otherFiles);
+    const InputFiles inputs =
+        listInputFiles(options.importPaths, options.import.raw, options.texture.drapePath,
+                       options.texture.colourTablePath);
     if (!inputs.error.empty()) {
         return fail(inputs.error);
     }
