@@ -200,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "--import input --raw-size 64x64 --byte-order middle",
                                "little or big"},
                       BadInput{"unknownOption", {}, "--colour-me-surprised", "unknown option"},
+                      BadInput{"unknownShortOption", {}, "-leading.tif", "unknown option '-l'"},
                       BadInput{"emptyImport", {}, "--import ''", "needs a file name"},
                       BadInput{"device", {}, "--import /dev/zero", "not a regular file"},
                       BadInput{"seedOverflow", {}, "--seed 18446744073709551616", "--seed takes"},

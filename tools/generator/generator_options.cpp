@@ -316,7 +316,9 @@ ParsedOptions parseGeneratorOptions(const std::vector<std::string> &arguments) {
            (id = getopt_long(int(storage.size()), argv.data(), ":h", longOptions, nullptr)) != -1) {
         const std::string current = argv[optind - 1];
         if (id == '?') {
-            parsed.error = "unknown option '" + current + "' (see --help)";
+            // Within a group of short options getopt has not moved on: optopt names the letter.
+            const std::string unknown = optopt > 0 ? std::string("-") + char(optopt) : current;
+            parsed.error = "unknown option '" + unknown + "' (see --help)";
         } else if (id == ':') {
             parsed.error = current + " needs a value (see --help)";
         } else if (id == 'h') {
